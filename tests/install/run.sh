@@ -90,7 +90,7 @@ desktop_value() {
 
 # ---------------------------------------------------------------------------------------
 echo "== installed tree"
-prefix="$tmp/prefix"
+prefix="$tmp/install prefix" # a space in the path must not break any rule
 if out=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
   pass "cmake --install into a fresh prefix"
 
