@@ -177,7 +177,7 @@ EOF
   readelf -d "$build/velto-editor" 2>/dev/null | grep -q 'libstdc++\.so' && needed+=(libstdc++6)
   problems=""
   for dep in "${needed[@]}"; do
-    entries=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -E "^${dep//./\\.}( |$)")
+    entries=$(tr ',' '\n' <<<"$depends" | awk -v dep="$dep" '$1 == dep { sub(/^ +/, ""); print }')
     if [ -z "$entries" ]; then problems+="$dep is not declared"$'\n'; continue; fi
     have=$(dpkg-query -W -f='${Version}' "$dep" 2>/dev/null)
     while read -r entry; do
