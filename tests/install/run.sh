@@ -45,7 +45,10 @@ remove_package() {
   fi
 }
 cleanup() {
-  remove_package || echo "cleanup: could not remove $package; see apt-get output above" >&2
+  if ! remove_package; then
+    echo "cleanup: could not remove $package:" >&2
+    cat "$tmp/apt-remove.log" >&2
+  fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -64,6 +67,13 @@ finish() {
 
 if [ ! -f "$build/CMakeCache.txt" ] || [ ! -x "$build/velto-editor" ]; then
   fail "a built tree is present in $build" "run 'make build' first"
+  finish
+fi
+# The install rules are read when CMake configures. A tree configured before they existed
+# has none, and nothing makes CMake look again, so say how to fix it instead of failing
+# every check below.
+if [ ! -f "$build/CPackConfig.cmake" ]; then
+  fail "the build in $build has the install rules" "configure it again: cmake -S . -B $build"
   finish
 fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
