@@ -1,0 +1,148 @@
+// Rows measured in Chromium through the page itself (build/page on loopback, with the
+// page tests' fake bridge in place of the host): open_5000 and keystroke_scaling.
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { openEditor } from '../../tests/page/harness.mjs';
+import { interleave, summarize } from '../lib/stats.mjs';
+import { onCleanup } from '../lib/procs.mjs';
+
+// The flags the comparison is defined with; both sides share one browser.
+export const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--no-first-run'];
+
+export async function launchChromium() {
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+  });
+  onCleanup(() => browser.close());
+  return browser;
+}
+
+// Puts an article file into the fake bridge and answers the next open dialog with it.
+async function offerFile(page, name, text) {
+  await page.evaluate(({ name, text }) => {
+    window.__fake.files[name] = text;
+    window.__fake.openAnswers.push(name);
+  }, { name, text });
+}
+
+// The page's own flow: "Open Blocks" on the home screen, the dialog's answer, the read,
+// the parse, the records, and the block list drawn. The clock stops once every block
+// view is in the document and a frame has been painted after it.
+async function openInPage(page, want) {
+  return page.evaluate(async (want) => {
+    const button = [...document.querySelectorAll('#app button')].find((b) => b.textContent.trim() === 'Open Blocks');
+    if (!button) throw new Error('the home screen has no "Open Blocks" button');
+    // Every block view's root and the "+ Add Block" box carry the class __block.
+    const frames = document.getElementsByClassName('__block');
+    const shown = () => [...frames].filter((el) => !el.classList.contains('__button')).length;
+    const t0 = performance.now();
+    button.click();
+    const deadline = t0 + 120000;
+    // The live collection is cheap to read; counting precisely happens only once
+    // its size says that the list may be complete.
+    while (frames.length < want + 1 || shown() < want) {
+      if (performance.now() > deadline) throw new Error(`only ${shown()} of ${want} blocks were shown`);
+      await new Promise((r) => setTimeout(r, 0));
+    }
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    return performance.now() - t0;
+  }, want);
+}
+
+function countBlocks(text) {
+  return JSON.parse(text).filter((r) => r.type !== 'meta').length;
+}
+
+export async function openRow({ browser, server, inputs, pairs, log }) {
+  const text = fs.readFileSync(path.join(inputs, 'article-5000.article'), 'utf8');
+  const want = countBlocks(text);
+  const viewport = { width: 1200, height: 800 };
+
+  const ours = async () => {
+    const { context, page, errors } = await openEditor(browser, server, viewport);
+    try {
+      await offerFile(page, '/bench/article-5000.article', text);
+      const ms = await openInPage(page, want);
+      if (errors.length) throw new Error(`the page reported errors: ${errors.slice(0, 3).join('; ')}`);
+      return ms;
+    } finally {
+      await context.close();
+    }
+  };
+  const reference = async () => {
+    const context = await browser.newContext({ viewport });
+    try {
+      const page = await context.newPage();
+      await page.goto(`${server.url}/bench/editorjs-reference.html`);
+      await page.evaluate(() => window.benchReady);
+      const r = await page.evaluate((t) => window.benchOpen(t), text);
+      if (r.blocks !== want) throw new Error(`the reference showed ${r.blocks} of ${want} blocks`);
+      return r.ms;
+    } finally {
+      await context.close();
+    }
+  };
+  const runs = await interleave({ pairs, warmup: 1, runA: ours, runB: reference, log });
+  return summarize('open_5000', 0.15, runs, { unit: 'ms', blocks: want });
+}
+
+// Time per keystroke typed at the end of the article's first paragraph: the editing
+// command, the input handler that writes the record, whatever the framework then
+// does, and the style and layout that reading a layout property forces. Measured in
+// the page over many keystrokes, so the browser's coarse clock does not matter.
+async function typeInPage(page, { keys, warm }) {
+  return page.evaluate(async ({ keys, warm }) => {
+    const el = document.querySelector('._2_ #editor');
+    if (!el) throw new Error('the article has no paragraph at index 2');
+    el.focus();
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    range.collapse(false);
+    const selection = document.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    // A task boundary lets the framework's queued work (run as microtasks) finish,
+    // as it would between two real keystrokes.
+    const channel = new MessageChannel();
+    const hop = () => new Promise((r) => { channel.port1.onmessage = () => r(); channel.port2.postMessage(0); });
+    const type = async (n) => {
+      for (let i = 0; i < n; i++) {
+        document.execCommand('insertText', false, i % 9 === 8 ? ' ' : 'e');
+        await hop();
+        void document.body.offsetHeight;
+      }
+    };
+    await hop();
+    await type(warm);
+    const before = el.textContent.length;
+    const t0 = performance.now();
+    await type(keys);
+    const ms = (performance.now() - t0) / keys;
+    if (el.textContent.length !== before + keys) throw new Error('not every keystroke reached the paragraph');
+    return ms;
+  }, { keys, warm });
+}
+
+export async function keystrokeRow({ browser, server, inputs, pairs, log }) {
+  const big = fs.readFileSync(path.join(inputs, 'article-5000.article'), 'utf8');
+  const small = fs.readFileSync(path.join(inputs, 'article-10.article'), 'utf8');
+  const keys = 400;
+  const session = (text) => async () => {
+    const { context, page, errors } = await openEditor(browser, server, { width: 1200, height: 800 });
+    try {
+      await offerFile(page, '/bench/article.article', text);
+      await openInPage(page, countBlocks(text));
+      const ms = await typeInPage(page, { keys, warm: 40 });
+      if (errors.length) throw new Error(`the page reported errors: ${errors.slice(0, 3).join('; ')}`);
+      return ms;
+    } finally {
+      await context.close();
+    }
+  };
+  const runs = await interleave({ pairs, warmup: 1, runA: session(big), runB: session(small), log });
+  return summarize('keystroke_scaling', 1.2, runs, { unit: 'ms per keystroke', keystrokes: keys });
+}
