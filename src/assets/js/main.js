@@ -64,6 +64,8 @@ const markupCleaner = (function () {
     FORBID_ATTR: ['ping'],
   };
   if (purifier) {
+    // Set once: a config passed to every call would be parsed again each time.
+    purifier.setConfig(config);
     purifier.addHook('uponSanitizeAttribute', (node, data) => {
       const name = data.attrName;
       const value = data.attrValue || '';
@@ -90,7 +92,7 @@ const markupCleaner = (function () {
       const text = markup === null || markup === undefined ? '' : String(markup);
       if (!text.includes('<')) return text;
       // Without the sanitiser the markup is shown as text rather than trusted.
-      return purifier ? purifier.sanitize(text, config) : escapeText(text);
+      return purifier ? purifier.sanitize(text) : escapeText(text);
     },
     // The source of a picture that the page shows by itself: only embedded
     // pictures and files of the app; anything else shows nothing.
@@ -308,7 +310,7 @@ const HeadingController = {
   template: `
     <div>
       <div v-if="!isLevel" class="__list">
-        <button type="button" aria-label="Heading level" title="Heading level" @click="isLevel = true">H<small>{{ block.level }}</small></button>
+        <button type="button" :aria-label="'Heading level H' + block.level" title="Heading level" @click="isLevel = true">H<small>{{ block.level }}</small></button>
         <button type="button" aria-label="Bold" title="Bold" :aria-pressed="block.bold ? 'true' : 'false'" @click="setBold" v-html="faces.bold"></button>
         <button type="button" aria-label="Italic" title="Italic" :aria-pressed="block.italic ? 'true' : 'false'" @click="setItalic" v-html="faces.italic"></button>
         <button type="button" aria-label="Underline" title="Underline" :aria-pressed="block.underline ? 'true' : 'false'" @click="setUnderline" v-html="faces.underline"></button>
@@ -369,7 +371,7 @@ const ParagraphController = {
   template: `
     <div>
       <div v-if="!isFont" class="__list">
-        <button type="button" aria-label="Font size" title="Font size" @click="isFont = true">F<small>{{ block.fontSize }}</small></button>
+        <button type="button" :aria-label="'Font size F' + block.fontSize" title="Font size" @click="isFont = true">F<small>{{ block.fontSize }}</small></button>
         <button type="button" aria-label="Bold" title="Bold" @click="setBold" v-html="faces.bold"></button>
         <button type="button" aria-label="Italic" title="Italic" @click="setItalic" v-html="faces.italic"></button>
         <button type="button" aria-label="Underline" title="Underline" @click="setUnderline" v-html="faces.underline"></button>
@@ -450,7 +452,7 @@ const TableController = {
   template: `
     <div>
       <div v-if="!isColumns" class="__list">
-        <button type="button" aria-label="Columns" title="Columns" @click="isColumns = true">Col<small>{{ block.columns }}</small></button>
+        <button type="button" :aria-label="'Columns Col' + block.columns" title="Columns" @click="isColumns = true">Col<small>{{ block.columns }}</small></button>
         <button type="button" aria-label="Bold" title="Bold" @click="setBold" v-html="faces.bold"></button>
         <button type="button" aria-label="Italic" title="Italic" @click="setItalic" v-html="faces.italic"></button>
         <button type="button" aria-label="Underline" title="Underline" @click="setUnderline" v-html="faces.underline"></button>
@@ -600,7 +602,10 @@ const Block = {
       const block = this.block;
       if (TEXT_TYPES.includes(block.type)) {
         if (block.text === '') block.text = block.placeholder;
-        const el = this.$el.querySelector(`._${this.index}_ #editor`);
+        // The element with id "editor" inside the `_<index>_` wrapper, reached
+        // through a ref: ids repeat from block to block, and a document-wide id
+        // lookup per block would make opening a long article slow.
+        const el = this.$refs.editor;
         if (!el) return;
         if (block.type === 'heading') writePlainText(el, block.text);
         else el.innerHTML = markupCleaner.clean(block.text);
@@ -618,13 +623,13 @@ const Block = {
   template: `
     <div>
       <div v-if="isType('heading')" :class="classes()" @click="setBlock">
-        <span class="__nofocus" id="editor" contenteditable="true" :style="styles()" @input="onTextInput" @focus="setBlock"></span>
+        <span class="__nofocus" id="editor" ref="editor" contenteditable="true" :style="styles()" @input="onTextInput" @focus="setBlock"></span>
       </div>
       <div v-else-if="isType('paragraph')" :class="classes()" @click="setBlock">
-        <p class="__nofocus" id="editor" contenteditable="true" spellcheck="false" :style="styles()" @input="onTextInput" @focus="setBlock"></p>
+        <p class="__nofocus" id="editor" ref="editor" contenteditable="true" spellcheck="false" :style="styles()" @input="onTextInput" @focus="setBlock"></p>
       </div>
       <div v-else-if="isType('code')" :class="classes()" @click="setBlock">
-        <code class="__nofocus" id="editor" contenteditable="true" spellcheck="false" @input="onTextInput" @focus="setBlock"></code>
+        <code class="__nofocus" id="editor" ref="editor" contenteditable="true" spellcheck="false" @input="onTextInput" @focus="setBlock"></code>
       </div>
       <div v-else-if="isType('image')" class="left" @click="setBlock">
         <img :src="picture()" alt="Picture" style="width: 65%;height: auto; object-fit: cover;">

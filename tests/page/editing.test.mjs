@@ -1,0 +1,448 @@
+// Adding blocks, typing into them, selecting them, the block toolbars and their
+// inline formatting, moving and deleting, and pasting.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { screenshot } from './harness.mjs';
+import { useEditor, createArticle, pickBlock, article, selectText, openArticle, sampleArticle } from './editor-steps.mjs';
+
+const editor = useEditor();
+
+async function articleWith(...labels) {
+  const opened = await editor();
+  await createArticle(opened.page);
+  for (const label of labels) await pickBlock(opened.page, label);
+  return opened;
+}
+
+const leftButtons = (page) => page.locator('.__left_controller button').evaluateAll(
+  (els) => els.map((el) => el.getAttribute('aria-label')));
+
+describe('adding blocks from the picker', () => {
+  const cases = [
+    { label: 'Heading', type: 'heading', view: 'span#editor', text: 'Type Heading', toolbar: 'Heading level H3' },
+    { label: 'Paragraph', type: 'paragraph', view: 'p#editor', text: 'Type Paragraph Here', toolbar: 'Font size F16' },
+    { label: 'List', type: 'list', view: 'ul.__lists', text: '', toolbar: 'Bold' },
+    { label: 'Code', type: 'code', view: 'code#editor', text: '// Code Here', toolbar: null },
+    { label: 'Table', type: 'table', view: 'div.__table table', text: '', toolbar: 'Columns Col4' },
+    { label: 'Image', type: 'image', view: 'div.left img', text: '', toolbar: 'Choose picture' },
+  ];
+  for (const { label, type, view, text, toolbar } of cases) {
+    test(`"${label}" appends a selected ${type} block and closes the picker`, async () => {
+      const { page } = await articleWith('Paragraph', label);
+      const blocks = await article(page);
+      assert.equal(blocks.length, 3);
+      assert.equal(blocks[2].type, type);
+      const active = page.locator('.__block.__active');
+      assert.equal(await active.count(), 1);
+      assert.equal(await active.evaluate((el, type) => el.classList.contains(`__${type}`), type), true);
+      assert.ok(await active.locator(view).count(), `${view} shows`);
+      if (text) {
+        assert.equal(await active.locator('#editor').innerText(), text);
+        assert.equal(blocks[2].text, text, 'the placeholder became the text');
+      }
+      assert.equal((await leftButtons(page))[0] ?? null, toolbar);
+      assert.equal(await page.locator('.__right_controller button').count(), 3);
+      assert.equal(await page.locator('.overlayer').count(), 0);
+    });
+  }
+
+  test('"+ Add Block" clears the selection; closing the picker leaves none', async () => {
+    const { page } = await articleWith('Paragraph');
+    await page.locator('.__block.__button').click();
+    assert.equal(await page.locator('.__active, .__left_controller').count(), 0);
+    await page.locator('.overlayer').click({ force: true });
+    assert.equal(await page.locator('.__show_left').count(), 1, 'a click on the overlay leaves the picker open');
+    await page.locator('.__show_left .__close').click();
+    assert.equal(await page.locator('.__show_left, .__active').count(), 0);
+  });
+
+  test('an empty list and table show their add boxes; items and rows are added unchosen', async () => {
+    const { page } = await articleWith('List', 'Table', 'Paragraph');
+    // Neither is selected, and both are empty: their boxes still show.
+    assert.equal(await page.getByText('Add New Item').count(), 1);
+    assert.equal(await page.getByText('+ Add Row').count(), 1);
+    await page.getByText('Add New Item').click();
+    await page.getByText('+ Add Row').click();
+    const [, list, table] = await article(page);
+    assert.deepEqual(list.list.map((i) => i.text), ['Type Here']);
+    assert.equal(list.selected, '');
+    assert.equal(table.data[0].row.length, 8);
+    assert.equal(await page.locator('.__table td').count(), 4);
+    assert.ok(await page.locator('.__table.__active').count(), 'the table is selected');
+    // Not selected and not empty, the list hides its box.
+    assert.equal(await page.getByText('Add New Item').count(), 0);
+  });
+});
+
+describe('typing and selecting', () => {
+  test('typing writes the element back into the record; a heading keeps plain text', async () => {
+    const { page } = await articleWith('Heading', 'Paragraph', 'Code');
+    const cases = [
+      { index: 1, typed: ' <b>x</b>', field: 'Type Heading <b>x</b>' },
+      { index: 2, typed: ' a<i>b', field: 'Type Paragraph Here a&lt;i&gt;b' },
+      { index: 3, typed: ' // ok', field: '// Code Here // ok' },
+    ];
+    for (const { index, typed, field } of cases) {
+      await page.locator(`._${index}_ #editor`).click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(typed);
+      assert.equal((await article(page))[index].text, field);
+    }
+    assert.equal(await page.locator('.__heading b').count(), 0, 'markup typed into a heading stays characters');
+    await page.locator('._1_ #editor').click();
+    await page.keyboard.press('End');
+    await page.keyboard.press('Shift+Enter');
+    await page.keyboard.type('next');
+    assert.match((await article(page))[1].text, /x<\/b>\nnext/, 'a line break is a line feed');
+  });
+
+  test('a click or the focus selects a block; one block shows toolbars', async () => {
+    const { page } = await articleWith('Heading', 'Paragraph', 'Image');
+    await page.locator('._1_').click();
+    assert.ok(await page.locator('.__heading.__active').count());
+    await page.locator('._2_ #editor').focus();
+    assert.ok(await page.locator('.__paragraph.__active').count());
+    assert.equal(await page.locator('.__active').count(), 1);
+    assert.equal(await page.locator('.__left_controller').count(), 1);
+    // A picture takes no pointer events of its own; a click on it selects its block.
+    await page.locator('.__image img').click({ force: true });
+    assert.ok(await page.locator('.__image.__active').count());
+  });
+
+  test('keyboard focus makes a list item or table cell the piece that input reaches', async () => {
+    const { page } = await articleWith('List', 'Table');
+    await page.getByText('Add New Item').click();
+    await page.getByText('Add New Item').click();
+    await page.getByText('+ Add Row').click();
+    // Click the first item, then move on to the second with the keyboard.
+    await page.locator('.__lists p').first().click();
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('End');
+    await page.keyboard.type('!');
+    let [, list] = await article(page);
+    assert.deepEqual(list.list.map((i) => i.text), ['Type Here', 'Type Here!']);
+    assert.equal(list.selected.id, list.list[1].id);
+    // The same for a table cell reached by Tab.
+    await page.locator('.__table td').first().click();
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('End');
+    await page.keyboard.type('?');
+    const [, , table] = await article(page);
+    assert.deepEqual(table.data[0].row.slice(0, 3).map((c) => c.text), ['Type Here', 'Type Here?', 'Type Here']);
+    assert.equal(table.row.id, table.data[0].id);
+    assert.ok(await page.locator('.__table.__active tr[style*="border-left"]').count(), 'the row is marked');
+  });
+
+  test('typing in a list item or cell keeps the caret where it is', async () => {
+    const { page } = await articleWith('List', 'Table');
+    await page.getByText('Add New Item').click();
+    await page.getByText('+ Add Row').click();
+    for (const selector of ['.__lists p', '.__table td']) {
+      await page.locator(selector).first().click();
+      await page.keyboard.press('Home');
+      await page.keyboard.type('abc');
+    }
+    const [, list, table] = await article(page);
+    assert.equal(list.list[0].text, 'abcType Here');
+    assert.equal(table.data[0].row[0].text, 'abcType Here');
+  });
+
+  test('a keystroke draws no block anew', async () => {
+    const { page } = await articleWith('Paragraph', 'Heading', 'Paragraph');
+    // Count the style lookups that drawing a block makes.
+    await page.evaluate(() => {
+      window.__draws = 0;
+      for (const block of document.querySelector('#app')._vnode.component.proxy.blocks.slice(1)) {
+        const own = Object.getPrototypeOf(block).getStyle;
+        block.getStyle = function () { window.__draws++; return own.call(this); };
+      }
+    });
+    await page.locator('._3_ #editor').focus();
+    await page.keyboard.press('End');
+    await page.evaluate(() => { window.__draws = 0; });
+    await page.keyboard.type('quick typing');
+    assert.equal(await page.evaluate(() => window.__draws), 0);
+    assert.equal((await article(page))[3].text, 'Type Paragraph Herequick typing');
+  });
+});
+
+describe('heading, paragraph and table settings', () => {
+  test('heading level and whole-heading bold, italic and underline', async () => {
+    const { page } = await articleWith('Heading');
+    const heading = page.locator('._1_ #editor');
+    await page.getByRole('button', { name: 'Heading level' }).click();
+    await page.locator('.__left_controller').getByRole('button', { name: 'Close' }).click();
+    assert.equal((await article(page))[1].level, 3, '"X" changes nothing');
+    await page.getByRole('button', { name: 'Heading level' }).click();
+    await page.getByRole('button', { name: 'Level 1' }).click();
+    assert.match(await heading.getAttribute('style'), /font-size: 36px/);
+    assert.equal(await page.getByRole('button', { name: 'Heading level' }).innerText(), 'H1');
+    const toggles = [
+      { name: 'Bold', field: 'bold', initially: true },
+      { name: 'Italic', field: 'italic', initially: false },
+      { name: 'Underline', field: 'underline', initially: false },
+    ];
+    for (const { name, field, initially } of toggles) {
+      await page.getByRole('button', { name, exact: true }).click();
+      assert.equal((await article(page))[1][field], !initially, name);
+      await page.getByRole('button', { name, exact: true }).click();
+      assert.equal((await article(page))[1][field], initially, `${name} twice`);
+    }
+    await page.getByRole('button', { name: 'Italic', exact: true }).click();
+    assert.match(await heading.getAttribute('style'), /font-style: italic/);
+  });
+
+  test('paragraph font size', async () => {
+    const { page } = await articleWith('Paragraph');
+    await page.getByRole('button', { name: 'Font size' }).click();
+    assert.deepEqual(await page.locator('.__left_controller button').allInnerTexts(),
+      ['X', '12', '14', '16', '18', '24', '28', '32', '36']);
+    await page.getByRole('button', { name: '24 pixels' }).click();
+    assert.equal((await article(page))[1].fontSize, 24);
+    assert.match(await page.locator('._1_ #editor').getAttribute('style'), /font-size: 24px/);
+  });
+
+  test('a column count redraws the table under a new id, still selected', async () => {
+    const { page } = await articleWith('Table');
+    await page.getByText('+ Add Row').click();
+    for (const count of [2, 2, 8]) {
+      const before = (await article(page))[1].id;
+      await page.waitForFunction((id) => Date.now() > id, before);
+      await page.getByRole('button', { name: 'Columns' }).click();
+      await page.getByRole('button', { name: `${count} columns` }).click();
+      const table = (await article(page))[1];
+      assert.equal(table.columns, count);
+      assert.ok(table.id > before, 'a new id');
+      assert.equal(await page.locator('.__table td').count(), count);
+      assert.ok(await page.locator('.__table.__active').count());
+    }
+  });
+});
+
+describe('inline formatting of selected text', () => {
+  const commands = [
+    { name: 'Bold', markup: '<b>Paragraph</b>' },
+    { name: 'Italic', markup: '<i>Paragraph</i>' },
+    { name: 'Underline', markup: '<u>Paragraph</u>' },
+    { name: 'Strike-through', markup: '<strike>Paragraph</strike>' },
+    { name: 'Highlight', markup: /<span style="background-color: yellow;">Paragraph<\/span>/ },
+    { name: 'Link', answer: 'https://example.org/', markup: '<a href="https://example.org/" target="_blank">Paragraph</a>' },
+    { name: 'Link', answer: 'mailto:ann@example.org', markup: '<a href="mailto:ann@example.org" target="_blank">Paragraph</a>' },
+  ];
+  for (const { name, answer, markup } of commands) {
+    test(`paragraph: ${name}${answer ? ` ${answer}` : ''} changes the markup only`, async () => {
+      const { page } = await articleWith('Paragraph');
+      await selectText(page, '._1_ #editor', 'Paragraph');
+      let asked = null;
+      page.once('dialog', (dialog) => { asked = [dialog.message(), dialog.defaultValue()]; dialog.accept(answer); });
+      // A real press on the button: the selection must survive it.
+      await page.getByRole('button', { name, exact: true }).click();
+      const paragraph = (await article(page))[1];
+      const expected = typeof markup === 'string' ? `Type ${markup} Here` : markup;
+      if (typeof expected === 'string') assert.equal(paragraph.text, expected);
+      else assert.match(paragraph.text, expected);
+      assert.equal(await page.locator('._1_ #editor').innerHTML(), paragraph.text);
+      assert.equal(paragraph.bold, false, 'the whole-paragraph flag stays');
+      assert.equal(await page.evaluate(() => document.getSelection().toString()), '', 'the selection is cleared');
+      if (answer) assert.deepEqual(asked, ['Enter a URL:', 'http://']);
+    });
+  }
+
+  test('links other than web and mail addresses, and cancelled prompts, change nothing', async () => {
+    const { page } = await articleWith('Paragraph');
+    for (const answer of ['javascript:alert(1)', 'data:text/html,<b>x</b>', 'ftp://example.org/', 'http://', '', null]) {
+      await selectText(page, '._1_ #editor', 'Paragraph');
+      page.once('dialog', (dialog) => (answer === null ? dialog.dismiss() : dialog.accept(answer)));
+      await page.getByRole('button', { name: 'Link', exact: true }).click();
+      assert.equal((await article(page))[1].text, 'Type Paragraph Here', String(answer));
+      assert.equal(await page.locator('._1_ #editor a').count(), 0);
+      assert.equal(await page.evaluate(() => document.getSelection().toString()), 'Paragraph', 'the selection stays');
+    }
+  });
+
+  test('with nothing selected no prompt shows and nothing changes', async () => {
+    const { page } = await articleWith('Paragraph');
+    await page.locator('._1_ #editor').click();
+    let prompted = false;
+    page.on('dialog', (dialog) => { prompted = true; dialog.dismiss(); });
+    for (const name of ['Bold', 'Link', 'Highlight']) await page.getByRole('button', { name, exact: true }).click();
+    assert.equal(prompted, false);
+    assert.equal((await article(page))[1].text, 'Type Paragraph Here');
+  });
+
+  test('a selection outside the toolbar\'s own element is left alone', async () => {
+    const { page } = await articleWith('Paragraph', 'Paragraph');
+    await page.locator('._2_ #editor').click();
+    await selectText(page, '._1_ #editor', 'Paragraph');
+    await page.evaluate(() => setBlock(document.querySelector('#app')._vnode.component.proxy.blocks[2]));
+    await page.getByRole('button', { name: 'Bold', exact: true }).click();
+    assert.equal(await page.locator('._1_ #editor b').count(), 0);
+    const [, first, second] = await article(page);
+    assert.deepEqual([first.text, second.text], ['Type Paragraph Here', 'Type Paragraph Here']);
+  });
+
+  test('list: the chosen item is formatted; without a chosen item nothing changes', async () => {
+    const { page } = await articleWith('List');
+    await page.getByText('Add New Item').click();
+    await page.getByText('Add New Item').click();
+    await page.locator('.__lists p').nth(1).click();
+    await selectText(page, '.__lists li:nth-child(2) p', 'Here');
+    await page.getByRole('button', { name: 'Italic', exact: true }).click();
+    let [, list] = await article(page);
+    assert.deepEqual(list.list.map((i) => i.text), ['Type Here', 'Type <i>Here</i>']);
+    await selectText(page, '.__lists li:nth-child(1) p', 'Type');
+    await page.evaluate(() => { document.querySelector('#app')._vnode.component.proxy.blocks[1].selected = ''; });
+    for (const name of ['Bold', 'Underline', 'Strike-through']) await page.getByRole('button', { name, exact: true }).click();
+    [, list] = await article(page);
+    assert.deepEqual(list.list.map((i) => i.text), ['Type Here', 'Type <i>Here</i>']);
+    assert.equal(await page.locator('.__lists p').first().innerHTML(), 'Type Here');
+  });
+
+  test('table: the cell is formatted, a link keeps the selection, and a selection outside its cells does nothing', async () => {
+    const { page } = await articleWith('Table', 'Paragraph');
+    await page.locator('div.__table:not(.__block)').click();
+    await page.getByText('+ Add Row').click();
+    await page.locator('.__table td').nth(1).click();
+    await selectText(page, '.__table td:nth-child(2)', 'Type');
+    await page.getByRole('button', { name: 'Bold', exact: true }).click();
+    assert.equal(await page.evaluate(() => document.getSelection().toString()), '');
+    await selectText(page, '.__table td:nth-child(2)', 'Here');
+    page.once('dialog', (dialog) => dialog.accept('https://example.org/t'));
+    await page.getByRole('button', { name: 'Link', exact: true }).click();
+    assert.equal(await page.evaluate(() => document.getSelection().toString()), 'Here', 'a link keeps the selection');
+    let table = (await article(page))[1];
+    assert.equal(table.data[0].row[1].text, '<b>Type</b> <a href="https://example.org/t" target="_blank">Here</a>');
+    assert.equal(table.selected.text, table.data[0].row[1].text);
+    // Text selected in the paragraph while the table's toolbar shows.
+    await selectText(page, '._2_ #editor', 'Paragraph');
+    await page.evaluate(() => setBlock(document.querySelector('#app')._vnode.component.proxy.blocks[1]));
+    await page.getByRole('button', { name: 'Underline', exact: true }).click();
+    assert.equal(await page.locator('._2_ #editor u').count(), 0);
+    table = (await article(page))[1];
+    assert.equal(table.data[0].row[1].text, '<b>Type</b> <a href="https://example.org/t" target="_blank">Here</a>');
+  });
+});
+
+describe('moving and deleting from the toolbar', () => {
+  test('moves keep the selection; deleting leaves none', async () => {
+    const { page } = await articleWith('Heading', 'Paragraph', 'Code');
+    const order = async () => (await article(page)).slice(1).map((b) => b.type);
+    await page.locator('._2_').click();
+    const cases = [
+      { button: 'Move up', order: ['paragraph', 'heading', 'code'] },
+      { button: 'Move up', order: ['paragraph', 'heading', 'code'] },
+      { button: 'Move down', order: ['heading', 'paragraph', 'code'] },
+      { button: 'Move down', order: ['heading', 'code', 'paragraph'] },
+      { button: 'Move down', order: ['heading', 'code', 'paragraph'] },
+    ];
+    for (const { button, order: expected } of cases) {
+      await page.getByRole('button', { name: button }).click();
+      assert.deepEqual(await order(), expected, button);
+      assert.ok(await page.locator('.__paragraph.__active').count(), 'the moved block stays selected');
+    }
+    await page.getByRole('button', { name: 'Delete block' }).click();
+    assert.deepEqual(await order(), ['heading', 'code']);
+    assert.equal(await page.locator('.__active, .__left_controller, .__right_controller').count(), 0);
+  });
+});
+
+describe('pictures and the metadata drawer', () => {
+  const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0];
+
+  test('"Choose picture" embeds the chosen file in the picture block', async () => {
+    const { page } = await articleWith('Image');
+    await page.evaluate((bytes) => {
+      window.__fake.files['/home/ann/photo.jpg'] = { bytes };
+      window.__fake.openAnswers.push('/home/ann/photo.jpg');
+    }, png);
+    await page.getByRole('button', { name: 'Choose picture' }).click();
+    const expected = 'data:image/png;base64,' + Buffer.from(png).toString('base64');
+    await page.waitForFunction((src) => document.querySelector('.__image img').getAttribute('src') === src, expected);
+    assert.equal((await article(page))[1].url, expected);
+    const [pick] = await page.evaluate(() => window.__fake.calls.filter((c) => c.op === 'pickOpenPath'));
+    assert.deepEqual(pick.args[0], { multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }] });
+  });
+
+  test('the drawer edits the metadata record and embeds the featured picture', async () => {
+    const { page } = await articleWith();
+    await page.getByRole('button', { name: 'Edit Meta' }).click();
+    assert.equal(await page.locator('.__drawer.__show').count(), 1);
+    assert.equal(await page.locator('.__drawer img').getAttribute('src'), '');
+    const fields = [
+      { label: 'Title', value: 'My title', field: 'title' },
+      { label: 'Summary', value: 'Line one\nline two', field: 'summary' },
+      { label: 'Author', value: 'Ann', field: 'author' },
+      { label: 'Categories (separate with ",")', value: 'news, tech,', field: 'categories' },
+    ];
+    for (const { label, value, field } of fields) {
+      await page.getByLabel(label, { exact: true }).fill(value);
+      assert.equal((await article(page))[0][field], value, label);
+    }
+    await page.locator('.overlayer').click({ force: true });
+    assert.equal(await page.locator('.__drawer.__show').count(), 1, 'a click on the overlay leaves it open');
+    await page.evaluate((bytes) => {
+      window.__fake.files['/p.png'] = { bytes };
+      window.__fake.openAnswers.push('/p.png');
+    }, png);
+    await page.getByRole('button', { name: 'Set Featured' }).click();
+    const expected = 'data:image/png;base64,' + Buffer.from(png).toString('base64');
+    await page.waitForFunction((src) => document.querySelector('.__drawer img').getAttribute('src') === src, expected);
+    assert.equal((await article(page))[0].featured, expected);
+    await page.getByRole('button', { name: 'Done' }).click();
+    assert.equal(await page.locator('.__drawer.__show, .overlayer').count(), 0);
+  });
+});
+
+describe('pasting', () => {
+  async function paste(page, text) {
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      data.setData('text/html', '<b>formatted</b>');
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, text);
+  }
+
+  test('pasted text goes in literally, and the record follows', async () => {
+    const { page } = await articleWith('Paragraph', 'Heading');
+    await page.locator('._1_ #editor').click();
+    await page.keyboard.press('End');
+    await paste(page, ' <b>bold</b> & <img src=x onerror=alert(1)>');
+    await page.locator('._2_ #editor').click();
+    await page.keyboard.press('End');
+    await paste(page, ' <i>tilt</i>');
+    await page.getByRole('button', { name: 'Edit Meta' }).click();
+    await page.getByLabel('Title').focus();
+    await paste(page, '<u>Title</u>');
+    const [meta, paragraph, heading] = await article(page);
+    assert.equal(paragraph.text, 'Type Paragraph Here &lt;b&gt;bold&lt;/b&gt; &amp; &lt;img src=x onerror=alert(1)&gt;');
+    assert.equal(heading.text, 'Type Heading <i>tilt</i>');
+    assert.equal(meta.title, '<u>Title</u>');
+    assert.equal(await page.locator('.__page b, .__page i, .__page img').count(), 0);
+  });
+
+  test('a paste with no editable element focused does nothing', async () => {
+    const { page } = await articleWith('Paragraph');
+    await page.locator('.__float').click({ position: { x: 1, y: 1 } });
+    await paste(page, 'stray');
+    assert.equal((await article(page))[1].text, 'Type Paragraph Here');
+    assert.equal(await page.getByText('stray').count(), 0);
+  });
+});
+
+describe('screenshot', () => {
+  test('a full article at 1200 by 800 for the README', async () => {
+    const { page } = await editor({ width: 1200, height: 800, clock: true });
+    const sample = sampleArticle();
+    sample[2].text = 'Articles are built from <b>blocks</b>: headings, paragraphs, lists, tables, code and pictures. ' +
+      'Select text to make it <i>italic</i>, <u>underlined</u>, <span style="background-color: yellow;">highlighted</span> ' +
+      'or a <a href="https://example.org/" target="_blank">link</a>.';
+    await openArticle(page, '/docs.article', sample);
+    await page.locator('._2_').click();
+    // Let the notices expire and the selected frame finish its transition.
+    await page.clock.runFor(3500);
+    await page.waitForTimeout(600);
+    await page.screenshot({ path: new URL('../../docs/screenshot.png', import.meta.url).pathname });
+    await screenshot(page, 'article');
+  });
+});
