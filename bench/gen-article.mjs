@@ -160,7 +160,14 @@ export function makeJpeg(file, bytes, { width, height, quality, seed }) {
     '-attenuate', '0.3', '+noise', 'Gaussian', '-quality', String(quality), tmp]);
   const body = fs.readFileSync(tmp);
   fs.rmSync(tmp);
-  if (body.length > bytes - 4) throw new Error(`${path.basename(file)}: ImageMagick made ${body.length} bytes, more than ${bytes}`);
+  fs.writeFileSync(file, padJpeg(body, bytes, path.basename(file)));
+  return true;
+}
+
+// Pads a JPEG to exactly `bytes` bytes with comment segments right after its
+// start-of-image marker.
+export function padJpeg(body, bytes, name = 'picture') {
+  if (body.length > bytes - 4) throw new Error(`${name}: the picture has ${body.length} bytes, more than ${bytes - 4}`);
   let missing = bytes - body.length;
   const segments = [];
   while (missing > 0) {
@@ -173,8 +180,7 @@ export function makeJpeg(file, bytes, { width, height, quality, seed }) {
     segments.push(seg);
     missing -= size;
   }
-  fs.writeFileSync(file, Buffer.concat([body.subarray(0, 2), ...segments, body.subarray(2)]));
-  return true;
+  return Buffer.concat([body.subarray(0, 2), ...segments, body.subarray(2)]);
 }
 
 let force = false;

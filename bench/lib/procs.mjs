@@ -16,6 +16,12 @@ export function spawnTracked(cmd, args, opts = {}) {
   return child;
 }
 
+// Remembers a process that a tracked child started in a group of its own (the
+// screen watcher starts the program under test that way), so it is ended too.
+export function track(pid, label) {
+  live.set(pid, label);
+}
+
 // Registers an asynchronous clean-up (closing a browser, a server) that runs before
 // the processes are killed.
 export function onCleanup(fn) {
