@@ -1,0 +1,130 @@
+// The page bridge's native side: one table of commands, one message format, and the
+// check that a message really comes from the page's top frame.
+//
+// A message is the UTF-8 JSON text {"id", "command", "args"}, optionally followed by one
+// NUL byte and a raw payload (the bytes that writeText writes). Its answer is either the
+// JSON text {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, or, for the
+// commands that give file contents, the raw bytes themselves. File contents thus never
+// cross as JSON arrays of numbers.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/json.h"
+#include "bridge/outcome.h"
+
+namespace velto::bridge {
+
+// The key at the app origin that takes bridge messages (as POST requests). No page file
+// has it.
+inline constexpr std::string_view kEndpointKey = "/.bridge";
+// The request header that carries the bridge token.
+inline constexpr std::string_view kTokenHeader = "X-Bridge-Token";
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without dots: "article", "png"
+};
+
+enum class MessageKind { Info, Warning, Error };
+enum class Question { YesNo, OkCancel };
+
+// What the platform backend provides: native dialogs and the system browser. Each
+// dialog answers exactly once, on the main thread; a closed dialog answers nullopt/false.
+class BridgeHost {
+ public:
+  using PathsDone = std::function<void(std::optional<std::vector<std::string>>)>;
+  using PathDone = std::function<void(std::optional<std::string>)>;
+
+  virtual ~BridgeHost() = default;
+  virtual void pick_open_path(const std::vector<FileFilter>& filters, bool multiple, PathsDone done) = 0;
+  virtual void pick_save_path(const std::vector<FileFilter>& filters, PathDone done) = 0;
+  virtual void show_message(const std::string& title, const std::string& message, MessageKind kind,
+                            std::function<void()> done) = 0;
+  virtual void ask(const std::string& title, const std::string& message, Question question,
+                   std::function<void(bool)> done) = 0;
+  // Hands an http(s) address to the system's browser; returns a failure text.
+  virtual std::optional<std::string> open_in_browser(const std::string& url) = 0;
+};
+
+// The program's own commands, reached through bridge.invoke(command, args).
+using CustomCommands = std::function<Outcome(const std::string& command, const json::Value& args)>;
+
+struct AppInfo {
+  std::string name;
+  std::string version;
+};
+
+// What one message is answered with.
+struct Answer {
+  std::string content_type;
+  std::string body;
+};
+
+// The path of a save dialog's answer with the default extension (the first extension of
+// the first filter) added when the chosen name has none.
+std::string with_default_extension(const std::string& path, const std::vector<FileFilter>& filters);
+
+class Bridge {
+ public:
+  Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands);
+
+  // The secret that only the script injected into the top frame knows; fresh for each run.
+  const std::string& token() const { return token_; }
+
+  // True when a message carries the token and the web view shows the app origin.
+  bool authorised(std::string_view token, std::string_view page_uri) const;
+
+  // The script injected at document start: the page side of the bridge with the token.
+  std::string page_script() const;
+
+  // Runs one command. `reply` is called exactly once, possibly later (dialogs).
+  void dispatch(const std::string& command, const json::Value& args, std::string payload, Reply reply);
+
+  // Decodes one message, runs it, and answers through `done`.
+  void handle_message(std::string_view message, std::function<void(Answer)> done);
+
+ private:
+  using Handler = void (Bridge::*)(const json::Value& args, std::string& payload, Reply& reply);
+
+  void pick_open_path(const json::Value& args, std::string& payload, Reply& reply);
+  void pick_save_path(const json::Value& args, std::string& payload, Reply& reply);
+  void read_text(const json::Value& args, std::string& payload, Reply& reply);
+  void read_bytes(const json::Value& args, std::string& payload, Reply& reply);
+  void write_text(const json::Value& args, std::string& payload, Reply& reply);
+  void fs_read_dir(const json::Value& args, std::string& payload, Reply& reply);
+  void fs_copy_file(const json::Value& args, std::string& payload, Reply& reply);
+  void fs_create_dir(const json::Value& args, std::string& payload, Reply& reply);
+  void fs_remove_dir(const json::Value& args, std::string& payload, Reply& reply);
+  void fs_remove_file(const json::Value& args, std::string& payload, Reply& reply);
+  void fs_rename(const json::Value& args, std::string& payload, Reply& reply);
+  void fs_exists(const json::Value& args, std::string& payload, Reply& reply);
+  void dialog_message(const json::Value& args, std::string& payload, Reply& reply);
+  void dialog_ask(const json::Value& args, std::string& payload, Reply& reply);
+  void dialog_confirm(const json::Value& args, std::string& payload, Reply& reply);
+  void path_resolve(const json::Value& args, std::string& payload, Reply& reply);
+  void path_normalize(const json::Value& args, std::string& payload, Reply& reply);
+  void path_join(const json::Value& args, std::string& payload, Reply& reply);
+  void path_dirname(const json::Value& args, std::string& payload, Reply& reply);
+  void path_extname(const json::Value& args, std::string& payload, Reply& reply);
+  void path_basename(const json::Value& args, std::string& payload, Reply& reply);
+  void path_is_absolute(const json::Value& args, std::string& payload, Reply& reply);
+  void app_get_name(const json::Value& args, std::string& payload, Reply& reply);
+  void app_get_version(const json::Value& args, std::string& payload, Reply& reply);
+  void event_emit(const json::Value& args, std::string& payload, Reply& reply);
+  void shell_open(const json::Value& args, std::string& payload, Reply& reply);
+  void invoke(const json::Value& args, std::string& payload, Reply& reply);
+
+  BridgeHost& host_;
+  AppInfo info_;
+  CustomCommands custom_commands_;
+  std::string token_;
+  std::map<std::string, Handler, std::less<>> commands_;
+};
+
+}  // namespace velto::bridge

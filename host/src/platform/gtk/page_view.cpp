@@ -1,0 +1,226 @@
+#include "platform/gtk/page_view.h"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <string>
+
+#include "assets/page_files.h"
+
+namespace velto::platform::gtk {
+
+namespace {
+
+// Every served file carries this policy, so only the page's own files (and pictures
+// embedded as data: or blob: addresses) can load. Vue's in-page template compiler needs
+// 'unsafe-eval', and the entry page's inline start-up module and styles 'unsafe-inline'.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self' data: blob:; "
+    "script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
+    "style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; "
+    "font-src 'self' data:; "
+    "media-src 'self' data: blob:; "
+    "connect-src 'self'; "
+    "frame-src 'none'; child-src 'none'; worker-src 'none'; object-src 'none'; "
+    "base-uri 'none'; form-action 'none'";
+
+// A loopback port where nothing listens: should any request slip past the policy, the
+// proxy it must go through cannot be reached.
+constexpr const char* kClosedProxy = "http://127.0.0.1:9";
+
+void respond(WebKitURISchemeRequest* request, guint status, std::string_view content_type, std::string body) {
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
+  const gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+  const std::string type(content_type);
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : context_(context), bridge_(bridge) {
+  web_context_ = adopt(webkit_web_context_new());
+  webkit_web_context_register_uri_scheme(web_context_.get(), std::string(assets::kScheme).c_str(), on_scheme_request,
+                                         this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+  // A secure scheme makes the page a secure context (module scripts, TextEncoder and the
+  // like behave as on https); CORS lets the page fetch its own origin.
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(assets::kScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(assets::kScheme).c_str());
+
+#if VELTO_AUTOMATION
+  if (context_.automation) {
+    webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
+    g_signal_connect(web_context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+#endif
+
+  // Ephemeral: the engine writes no cookies, caches or storage to disk.
+  network_session_ = adopt(webkit_network_session_new_ephemeral());
+  WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(kClosedProxy, nullptr);
+  webkit_network_session_set_proxy_settings(network_session_.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+  webkit_network_proxy_settings_free(proxy);
+
+  auto settings = adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+
+  auto content = adopt(webkit_user_content_manager_new());
+  WebKitUserScript* script = webkit_user_script_new(bridge_.page_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content.get(), script);
+  webkit_user_script_unref(script);
+
+  auto* view = static_cast<WebKitWebView*>(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "network-session", network_session_.get(),
+                   "settings", settings.get(), "user-content-manager", content.get(), "is-controlled-by-automation",
+                   static_cast<gboolean>(context_.automation), nullptr));
+  view_ = adopt(static_cast<WebKitWebView*>(g_object_ref_sink(view)));
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+}
+
+PageView::~PageView() {
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  if (web_context_) g_signal_handlers_disconnect_by_data(web_context_.get(), this);
+}
+
+void PageView::load_entry_page() {
+  webkit_web_view_load_uri(view_.get(), std::string(assets::kEntryUri).c_str());
+}
+
+void PageView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<PageView*>(data);
+  const std::optional<std::string> key = assets::key_for_uri(webkit_uri_scheme_request_get_uri(request));
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const bool post = method && std::string_view(method) == "POST";
+  if (key && *key == bridge::kEndpointKey && post) {
+    self->answer_bridge(request);
+  } else if (key && !post) {
+    self->serve_page_file(request, *key);
+  } else {
+    respond(request, 404, "text/plain", "not found");
+  }
+}
+
+void PageView::serve_page_file(WebKitURISchemeRequest* request, const std::string& key) {
+  const assets::PageFile* file = assets::find_page_file(context_.pages, key);
+  if (!file) return respond(request, 404, "text/plain", "not found");
+  std::optional<std::string> bytes = assets::decompress(*file);
+  if (!bytes) return respond(request, 500, "text/plain", "the embedded file is damaged");
+  respond(request, 200, assets::content_type_for_key(key), std::move(*bytes));
+}
+
+void PageView::answer_bridge(WebKitURISchemeRequest* request) {
+  // Only the script injected into the top frame of the app page knows the token, and the
+  // view must still be showing the app page.
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* token =
+      headers ? soup_message_headers_get_one(headers, std::string(bridge::kTokenHeader).c_str()) : nullptr;
+  const char* page = webkit_web_view_get_uri(webkit_uri_scheme_request_get_web_view(request));
+  if (!token || !page || !bridge_.authorised(token, page)) {
+    return respond(request, 403, "text/plain", "the bridge answers only the editor page");
+  }
+
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body)
+    return bridge_.handle_message({}, [request = retain(request)](bridge::Answer answer) {
+      respond(request.get(), 200, answer.content_type, std::move(answer.body));
+    });
+
+  // The body is read without blocking the main loop; a big writeText payload may take a while.
+  struct Pending {
+    PageView* self;
+    GObjectPtr<WebKitURISchemeRequest> request;
+    GObjectPtr<GOutputStream> sink;
+  };
+  auto* pending = new Pending{this, retain(request), adopt(g_memory_output_stream_new_resizable())};
+  g_output_stream_splice_async(
+      pending->sink.get(), body,
+      GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+      G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        g_autoptr(GError) error = nullptr;
+        if (g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error) < 0) {
+          return respond(pending->request.get(), 400, "text/plain", "the message could not be read");
+        }
+        auto* memory = G_MEMORY_OUTPUT_STREAM(pending->sink.get());
+        const std::string_view message(static_cast<const char*>(g_memory_output_stream_get_data(memory)),
+                                       g_memory_output_stream_get_data_size(memory));
+        pending->self->bridge_.handle_message(message, [request = std::move(pending->request)](bridge::Answer answer) {
+          respond(request.get(), 200, answer.content_type, std::move(answer.body));
+        });
+      },
+      pending);
+}
+
+gboolean PageView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      // The view stays on the app origin: links to other addresses, dropped files and
+      // form posts go nowhere.
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && assets::is_app_uri(uri)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);  // The program has one window.
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // What the view cannot show would become a download; there are none.
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (webkit_response_policy_decision_is_mime_type_supported(response)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void PageView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+#if VELTO_AUTOMATION
+  auto* self = static_cast<PageView*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, self->context_.package.name.c_str());
+  webkit_application_info_set_version(info, self->context_.settings.version.major,
+                                      self->context_.settings.version.minor, self->context_.settings.version.patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  // The session drives the one view the program has; it never gets a second one.
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) -> WebKitWebView* {
+                     return static_cast<WebKitWebView*>(view);
+                   }),
+                   self->view_.get());
+#else
+  (void)session;
+  (void)data;
+#endif
+}
+
+}  // namespace velto::platform::gtk

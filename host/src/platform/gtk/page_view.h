@@ -1,0 +1,41 @@
+// The web view that shows the page: a private web context with the app scheme, an
+// ephemeral network session that cannot reach the network, the injected bridge, and the
+// policies that keep the view on the app origin.
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include "bridge/bridge.h"
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/shell.h"
+
+namespace velto::platform::gtk {
+
+class PageView {
+ public:
+  // `bridge` answers the page's bridge messages and must outlive the view.
+  PageView(const ShellContext& context, bridge::Bridge& bridge);
+  ~PageView();
+  PageView(const PageView&) = delete;
+  PageView& operator=(const PageView&) = delete;
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+  void load_entry_page();
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+
+  void serve_page_file(WebKitURISchemeRequest* request, const std::string& key);
+  void answer_bridge(WebKitURISchemeRequest* request);
+
+  const ShellContext& context_;
+  bridge::Bridge& bridge_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  GObjectPtr<WebKitNetworkSession> network_session_;
+  GObjectPtr<WebKitWebView> view_;
+};
+
+}  // namespace velto::platform::gtk

@@ -1,0 +1,116 @@
+// The GTK 4 application shell: one window "main" holding the page view.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/native_host.h"
+#include "platform/gtk/page_view.h"
+#include "platform/shell.h"
+
+#if VELTO_AUTOMATION
+#include "bridge/scripted_host.h"
+#endif
+
+namespace velto::platform {
+
+namespace {
+
+// The main window and what lives exactly as long as it.
+class MainWindow {
+ public:
+  MainWindow(GtkApplication* app, const ShellContext& context, const bridge::CustomCommands& commands)
+      : window_(GTK_WINDOW(gtk_application_window_new(app))), host_(make_host(window_, context)) {
+    const app::WindowSettings& settings = context.settings.main_window;
+    const std::string title(settings.title);
+    gtk_window_set_title(window_, title.c_str());
+    gtk_window_set_default_size(window_, settings.width, settings.height);
+    gtk_window_set_resizable(window_, settings.resizable);
+    gtk_window_set_decorated(window_, settings.decorated);
+    gtk_window_set_icon_name(window_, std::string(context.settings.app_id).c_str());
+
+    bridge_ = std::make_unique<bridge::Bridge>(*host_, context.package, commands);
+    view_ = std::make_unique<gtk::PageView>(context, *bridge_);
+    gtk_window_set_child(window_, view_->widget());
+    take_file_drops();
+
+#if VELTO_AUTOMATION
+    // A WebDriver session ends by closing its browsing context.
+    if (context.automation) {
+      g_signal_connect_swapped(view_->widget(), "close", G_CALLBACK(gtk_window_destroy), window_);
+    }
+#endif
+    // The window owns this object: it goes when the window is destroyed.
+    g_object_set_data_full(G_OBJECT(window_), "velto-main-window", this,
+                           [](gpointer self) { delete static_cast<MainWindow*>(self); });
+
+    gtk_window_present(window_);
+    view_->load_entry_page();
+  }
+
+ private:
+  static std::unique_ptr<bridge::BridgeHost> make_host(GtkWindow* window, const ShellContext& context) {
+#if VELTO_AUTOMATION
+    // Tests answer dialogs from a file instead of clicking through native ones.
+    if (const char* script = std::getenv("VELTO_TEST_DIALOGS"); script && *script && context.automation) {
+      return std::make_unique<bridge::ScriptedHost>(script);
+    }
+#else
+    (void)context;
+#endif
+    return std::make_unique<gtk::NativeHost>(window);
+  }
+
+  // Files dropped on the window are taken here, before the web view would open them in
+  // place of the page. The page does not react to them either.
+  void take_file_drops() {
+    GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
+    g_signal_connect(
+        drop, "drop",
+        G_CALLBACK(+[](GtkDropTarget*, const GValue*, double, double, gpointer) -> gboolean { return TRUE; }), nullptr);
+    gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(drop));
+  }
+
+  GtkWindow* window_;
+  std::unique_ptr<bridge::BridgeHost> host_;
+  std::unique_ptr<bridge::Bridge> bridge_;
+  std::unique_ptr<gtk::PageView> view_;
+};
+
+struct RunState {
+  const ShellContext* context;
+  const bridge::CustomCommands* commands;
+};
+
+}  // namespace
+
+std::optional<std::string> ShellBuilder::run(const ShellContext& context) {
+#if !VELTO_AUTOMATION
+  // The engine opens a remote inspector when these are set; this build has none.
+  g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+  g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+#endif
+  if (!gtk_init_check()) {
+    return std::string("the display cannot be opened (is DISPLAY or WAYLAND_DISPLAY set?)");
+  }
+  const std::string app_id(context.settings.app_id);
+  // Not unique: a second start is a second, independent process with its own window.
+  auto app = gtk::adopt(gtk_application_new(app_id.c_str(), G_APPLICATION_NON_UNIQUE));
+  g_set_application_name(std::string(context.settings.product).c_str());
+  gtk_window_set_default_icon_name(app_id.c_str());
+
+  RunState state{&context, &commands_};
+  g_signal_connect(app.get(), "activate", G_CALLBACK(+[](GtkApplication* app, gpointer data) {
+                     auto* state = static_cast<RunState*>(data);
+                     new MainWindow(app, *state->context, *state->commands);
+                   }),
+                   &state);
+  // No arguments reach GTK: the program takes none.
+  const int status = g_application_run(G_APPLICATION(app.get()), 0, nullptr);
+  if (status != 0) return "the application ended with status " + std::to_string(status);
+  return std::nullopt;
+}
+
+}  // namespace velto::platform

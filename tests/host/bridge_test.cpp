@@ -1,0 +1,259 @@
+#include "bridge/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include "app/custom_commands.h"
+#include "temp_folder.h"
+
+namespace velto::bridge {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+// Records what the bridge asks of the platform; a test answers the dialogs.
+class FakeHost : public BridgeHost {
+ public:
+  void pick_open_path(const std::vector<FileFilter>& filters, bool multiple, PathsDone done) override {
+    filters_ = filters;
+    multiple_ = multiple;
+    open_done_ = std::move(done);
+  }
+  void pick_save_path(const std::vector<FileFilter>& filters, PathDone done) override {
+    filters_ = filters;
+    save_done_ = std::move(done);
+  }
+  void show_message(const std::string& title, const std::string& message, MessageKind kind,
+                    std::function<void()> done) override {
+    shown_ = title + "|" + message + "|" + std::to_string(static_cast<int>(kind));
+    done();
+  }
+  void ask(const std::string&, const std::string& message, Question question, std::function<void(bool)> done) override {
+    shown_ = message;
+    done(question == Question::YesNo);
+  }
+  std::optional<std::string> open_in_browser(const std::string& url) override {
+    opened_.push_back(url);
+    return std::nullopt;
+  }
+
+  std::vector<FileFilter> filters_;
+  bool multiple_ = false;
+  PathsDone open_done_;
+  PathDone save_done_;
+  std::string shown_;
+  std::vector<std::string> opened_;
+};
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  // Sends one message the way the page does and returns the answer, or nothing yet.
+  std::optional<Answer> send(const std::string& envelope, std::optional<std::string> payload = std::nullopt) {
+    std::string message = envelope;
+    if (payload) message += std::string(1, '\0') + *payload;
+    const int before = answered_;
+    // The answer may come later (dialogs), so it lands in the fixture, never in a local.
+    bridge_.handle_message(message, [this](Answer a) {
+      ++answered_;
+      last_ = std::move(a);
+    });
+    return answered_ > before ? std::optional<Answer>(last_) : std::nullopt;
+  }
+
+  // The JSON answer of a message that is answered at once.
+  json::Value call(const std::string& command, const std::string& args = "{}") {
+    const std::optional<Answer> answer = send(R"({"id":7,"command":")" + command + R"(","args":)" + args + "}");
+    EXPECT_TRUE(answer.has_value()) << command;
+    if (!answer) return {};
+    EXPECT_EQ(answer->content_type, "application/json") << command;
+    std::optional<json::Value> value = json::parse(answer->body);
+    EXPECT_TRUE(value.has_value()) << answer->body;
+    return value.value_or(json::Value());
+  }
+
+  std::string error_of(const std::string& command, const std::string& args = "{}") {
+    const json::Value answer = call(command, args);
+    EXPECT_FALSE(answer.find_bool("ok", true)) << command;
+    const std::string* error = answer.find_string("error");
+    return error ? *error : "(no error: " + answer.dump() + ")";
+  }
+
+  json::Value value_of(const std::string& command, const std::string& args = "{}") {
+    const json::Value answer = call(command, args);
+    EXPECT_TRUE(answer.find_bool("ok", false)) << command << " " << answer.dump();
+    const json::Value* value = answer.find("value");
+    return value ? *value : json::Value("(no value)");
+  }
+
+  FakeHost host_;
+  Bridge bridge_{host_, {"veltoEditor", "0.1.0"}, app::run_custom_command};
+  Answer last_;
+  int answered_ = 0;
+};
+
+TEST_F(BridgeTest, GreetAnswersOneLineWithTheName) {
+  const json::Value greeting = value_of("invoke", R"({"command":"greet","args":{"name":"Ann"}})");
+  ASSERT_TRUE(greeting.is_string());
+  EXPECT_NE(greeting.as_string().find("Ann"), std::string::npos);
+  const json::Value two_lines = value_of("invoke", R"({"command":"greet","args":{"name":"Ann\nBob"}})");
+  EXPECT_EQ(two_lines.as_string().find('\n'), std::string::npos) << two_lines.as_string();
+  EXPECT_NE(two_lines.as_string().find("Ann Bob"), std::string::npos);
+}
+
+TEST_F(BridgeTest, RejectionsNameWhatWasWrong) {
+  for (const char* args :
+       {R"({"command":"greet","args":{}})", R"({"command":"greet","args":{"name":5}})", R"({"command":"greet"})"}) {
+    const std::string error = error_of("invoke", args);
+    EXPECT_NE(error.find("greet"), std::string::npos) << error;
+    EXPECT_NE(error.find("name"), std::string::npos) << error;
+  }
+  EXPECT_EQ(error_of("invoke", R"({"command":"launch","args":{}})"), "command launch not found");
+  EXPECT_EQ(error_of("invoke", R"({"command":42})"), "the command name must be a string");
+  EXPECT_EQ(error_of("frobnicate"), "command frobnicate not found");
+  EXPECT_EQ(error_of("window.close"), "window.close: window operations are not allowed");
+  EXPECT_EQ(error_of("notification.send"), "notification.send: notification operations are not allowed");
+  EXPECT_EQ(error_of("process.exit"), "process.exit: process operations are not allowed");
+  EXPECT_EQ(error_of("readText"), "no path was given");
+  EXPECT_EQ(error_of("readText", R"({"path":null})"), "no path was given");
+  EXPECT_EQ(error_of("readText", R"({"path":3})"), "the argument path must be a string");
+  EXPECT_EQ(error_of("readText", R"({"path":"/tmp/../etc/shadow"})"),
+            "/tmp/../etc/shadow: a path with a \"..\" component is refused");
+}
+
+TEST_F(BridgeTest, BadMessagesGetAnAnswerToo) {
+  std::optional<Answer> answer = send("not json");
+  ASSERT_TRUE(answer.has_value());
+  json::Value value = *json::parse(answer->body);
+  EXPECT_FALSE(value.find_bool("ok", true));
+  EXPECT_EQ(value.find_string("error")->rfind("the message is not JSON", 0), 0u);
+
+  answer = send(R"({"id":3,"args":{}})");
+  value = *json::parse(answer->body);
+  EXPECT_EQ(value.dump(), R"({"id":3,"ok":false,"error":"the message names no command"})");
+}
+
+TEST_F(BridgeTest, FileContentsTravelAsRawBytes) {
+  TempFolder folder;
+  const std::string bytes = std::string(
+      "\xEF\xBB\xBF"
+      "caf\xC3\xA9\0z",
+      10);
+  write_file(folder / "a.txt", bytes);
+
+  std::optional<Answer> answer = send(R"({"id":1,"command":"readText","args":{"path":")" + folder / "a.txt" + "\"}}");
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->content_type, "application/octet-stream");
+  EXPECT_TRUE(answer->body == bytes);
+
+  write_file(folder / "b.bin", "\xFF\x00\x01");
+  answer = send(R"({"id":2,"command":"readBytes","args":{"path":")" + folder / "b.bin" + "\"}}");
+  EXPECT_EQ(answer->content_type, "application/octet-stream");
+  EXPECT_EQ(answer->body, read_file(folder / "b.bin"));
+  EXPECT_EQ(error_of("readText", R"({"path":")" + folder / "b.bin" + "\"}"),
+            folder / "b.bin" + ": the file is not valid UTF-8 text");
+}
+
+TEST_F(BridgeTest, WriteTextWritesThePayloadAndRefusesWhatIsNotUtf8) {
+  TempFolder folder;
+  const std::string path = folder / "out.article";
+  const std::string text = "[{\"type\":\"meta\",\"title\":\"Caf\xC3\xA9\"}]";
+  std::optional<Answer> answer = send(R"({"id":4,"command":"writeText","args":{"path":")" + path + "\"}}", text);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->body, R"({"id":4,"ok":true,"value":null})");
+  EXPECT_EQ(read_file(path), text);
+
+  answer = send(R"({"id":5,"command":"writeText","args":{"path":")" + path + "\"}}", "bad \xFF");
+  EXPECT_EQ(answer->body, R"({"id":5,"ok":false,"error":")" + path + R"(: the text is not valid UTF-8"})");
+  EXPECT_EQ(read_file(path), text);
+  EXPECT_EQ(error_of("writeText", R"({"path":null})"), "no path was given");
+}
+
+TEST_F(BridgeTest, SaveDialogAddsTheDefaultExtensionOnlyWhenTheNameHasNone) {
+  const std::string filters = R"({"filters":[{"name":"Article","extensions":[".article","page"]},)"
+                              R"({"name":"Text","extensions":["txt"]}, {"bogus":1}]})";
+  const std::pair<const char*, json::Value> cases[] = {
+      {"/home/u/draft", "/home/u/draft.article"},
+      {"/home/u/draft.page", "/home/u/draft.page"},
+      {"/home/u/v1.2/draft", "/home/u/v1.2/draft.article"},
+      {"/home/u/.hidden", "/home/u/.hidden.article"},
+  };
+  for (const auto& [chosen, expected] : cases) {
+    std::optional<Answer> answer = send(R"({"id":9,"command":"pickSavePath","args":)" + filters + "}");
+    EXPECT_FALSE(answer.has_value()) << "answered before the dialog closed";
+    ASSERT_EQ(host_.filters_.size(), 2u);
+    EXPECT_EQ(host_.filters_[0].name, "Article");
+    EXPECT_EQ(host_.filters_[0].extensions, (std::vector<std::string>{"article", "page"}));
+    host_.save_done_(chosen);
+    EXPECT_EQ(json::parse(last_.body)->find("value")->dump(), expected.dump()) << chosen;
+  }
+  send(R"({"id":10,"command":"pickSavePath","args":)" + filters + "}");
+  host_.save_done_(std::nullopt);
+  EXPECT_EQ(last_.body, R"({"id":10,"ok":true,"value":null})");
+}
+
+TEST_F(BridgeTest, OpenDialogAnswersAPathAListOrNull) {
+  send(R"({"id":1,"command":"pickOpenPath","args":{"multiple":false,"filters":[]}})");
+  EXPECT_FALSE(host_.multiple_);
+  host_.open_done_(std::vector<std::string>{"/a/b.article"});
+  EXPECT_EQ(last_.body, R"({"id":1,"ok":true,"value":"/a/b.article"})");
+
+  send(R"({"id":2,"command":"pickOpenPath","args":{"multiple":true}})");
+  EXPECT_TRUE(host_.multiple_);
+  host_.open_done_(std::vector<std::string>{"/a", "/b"});
+  EXPECT_EQ(last_.body, R"({"id":2,"ok":true,"value":["/a","/b"]})");
+
+  send(R"({"id":3,"command":"pickOpenPath","args":{}})");
+  host_.open_done_(std::nullopt);
+  EXPECT_EQ(last_.body, R"({"id":3,"ok":true,"value":null})");
+}
+
+TEST_F(BridgeTest, OtherFamiliesAnswer) {
+  EXPECT_EQ(value_of("app.getName"), json::Value("veltoEditor"));
+  EXPECT_EQ(value_of("app.getVersion"), json::Value("0.1.0"));
+  EXPECT_EQ(value_of("path.join", R"({"paths":["/a","../b","c.txt"]})"), json::Value("/b/c.txt"));
+  EXPECT_EQ(value_of("path.basename", R"({"path":"/a/b.page","ext":".page"})"), json::Value("b"));
+  EXPECT_EQ(error_of("path.join", R"({"paths":["/a",1]})"), "the argument paths must be a list of strings");
+  EXPECT_EQ(value_of("event.emit", R"({"event":"saved","payload":{"n":1}})").dump(),
+            R"({"event":"saved","payload":{"n":1}})");
+  EXPECT_EQ(error_of("event.emit", R"({"event":""})"), "an event needs a name");
+  EXPECT_EQ(value_of("dialog.confirm", R"({"message":"Sure?"})"), json::Value(false));
+  EXPECT_EQ(value_of("dialog.ask", R"({"message":"Sure?"})"), json::Value(true));
+  EXPECT_EQ(value_of("dialog.message", R"({"message":"Hi","kind":"error"})"), json::Value(nullptr));
+  EXPECT_EQ(host_.shown_, "veltoEditor|Hi|2");
+
+  for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "velto://app/", "HTTP://x", " https://x"}) {
+    EXPECT_NE(error_of("shell.open", json::Value(json::Value::Object{{"url", url}}).dump()).find("only http"),
+              std::string::npos)
+        << url;
+  }
+  EXPECT_TRUE(host_.opened_.empty());
+  EXPECT_EQ(value_of("shell.open", R"({"url":"https://example.org/a?b"})"), json::Value(nullptr));
+  EXPECT_EQ(host_.opened_, std::vector<std::string>{"https://example.org/a?b"});
+}
+
+TEST_F(BridgeTest, OnlyTheTokenHolderOnTheAppPageIsHeard) {
+  const std::string& token = bridge_.token();
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_TRUE(bridge_.authorised(token, "velto://app/index.html"));
+  EXPECT_TRUE(bridge_.authorised(token, "velto://app/"));
+  EXPECT_FALSE(bridge_.authorised(token, "http://127.0.0.1/"));
+  EXPECT_FALSE(bridge_.authorised(token, "velto://app.other/"));
+  EXPECT_FALSE(bridge_.authorised("", "velto://app/"));
+  EXPECT_FALSE(bridge_.authorised(token.substr(1), "velto://app/"));
+  std::string wrong = token;
+  wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
+  EXPECT_FALSE(bridge_.authorised(wrong, "velto://app/"));
+
+  // Each run has its own token, and the injected script carries it.
+  FakeHost other_host;
+  Bridge other(other_host, {"veltoEditor", "0.1.0"}, nullptr);
+  EXPECT_NE(other.token(), token);
+  const std::string script = bridge_.page_script();
+  EXPECT_NE(script.find("(\"" + token + "\", \"velto://app/.bridge\");"), std::string::npos);
+  EXPECT_EQ(script.rfind("//", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velto::bridge

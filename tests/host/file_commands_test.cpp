@@ -1,0 +1,265 @@
+#include "bridge/file_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "temp_folder.h"
+
+namespace velto::bridge::files {
+namespace {
+
+using testing::list_names;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(ReadText, GivesTheBytesOfUtf8TextWithItsByteOrderMark) {
+  TempFolder folder;
+  const std::string cases[] = {"", "plain",
+                               "\xEF\xBB\xBF"
+                               "caf\xC3\xA9",
+                               "\xF0\x9F\x98\x80 \xE2\x82\xAC\n"};
+  for (const std::string& text : cases) {
+    write_file(folder / "a.txt", text);
+    const Outcome outcome = read_text(folder / "a.txt");
+    ASSERT_FALSE(outcome.failed()) << outcome.data;
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Bytes);
+    EXPECT_EQ(outcome.data, text);
+  }
+}
+
+TEST(ReadText, RefusesBytesThatAreNotUtf8) {
+  TempFolder folder;
+  // A stray byte, a cut-off sequence, an overlong form, a surrogate, a value past U+10FFFF.
+  const std::string cases[] = {"ok\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xEF\xBB"};
+  for (const std::string& bytes : cases) {
+    write_file(folder / "bad.txt", bytes);
+    const Outcome outcome = read_text(folder / "bad.txt");
+    ASSERT_TRUE(outcome.failed());
+    EXPECT_EQ(outcome.data, folder / "bad.txt" + ": the file is not valid UTF-8 text");
+  }
+}
+
+TEST(ReadBytes, GivesEveryByteAsItIs) {
+  TempFolder folder;
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  bytes += std::string(200000, '\0');  // beyond one read of the buffer
+  write_file(folder / "b.bin", bytes);
+  const Outcome outcome = read_bytes(folder / "b.bin");
+  ASSERT_FALSE(outcome.failed()) << outcome.data;
+  EXPECT_TRUE(outcome.data == bytes);
+}
+
+TEST(ReadBytes, SaysWhatWentWrong) {
+  TempFolder folder;
+  EXPECT_EQ(read_bytes(folder / "missing").data, folder / "missing" + ": no such file or directory");
+  EXPECT_EQ(read_bytes(folder.path()).data, folder.path() + ": is a directory");
+  EXPECT_EQ(read_text(folder / "missing").data, folder / "missing" + ": no such file or directory");
+}
+
+TEST(ReadBytes, SaysPermissionDeniedForAnUnreadableFile) {
+  TempFolder folder;
+  write_file(folder / "secret", "x");
+  ASSERT_EQ(::chmod((folder / "secret").c_str(), 0), 0);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(read_bytes(folder / "secret").data, folder / "secret" + ": permission denied");
+    return;
+  }
+  // Permission bits do not stop root; read as an unprivileged user in a child process.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const std::string text = read_bytes(folder / "secret").data;
+    ssize_t written = ::write(pipe_fds[1], text.data(), text.size());
+    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 3);
+  }
+  ::close(pipe_fds[1]);
+  char buffer[512];
+  const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged child failed";
+  EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), folder / "secret" + ": permission denied");
+}
+
+// Every operation that touches a file checks its paths the same way.
+TEST(CheckPath, RefusesRelativePathsAndDotDotComponents) {
+  const std::pair<std::string, std::string> refused[] = {
+      {"", "no path was given"},
+      {"notes.txt", "notes.txt: the path is not absolute"},
+      {"./notes.txt", "./notes.txt: the path is not absolute"},
+      {"/tmp/../etc/passwd", "/tmp/../etc/passwd: a path with a \"..\" component is refused"},
+      {"/tmp/a/..", "/tmp/a/..: a path with a \"..\" component is refused"},
+      {"/..", "/..: a path with a \"..\" component is refused"},
+      {std::string("/tmp/a\0b", 8), "the path holds a NUL character"},
+  };
+  const std::function<Outcome(const std::string&)> operations[] = {
+      read_text,
+      read_bytes,
+      [](const std::string& p) {
+        auto failure = write_atomically(p, "x");
+        return failure ? Outcome::failure(*failure) : Outcome::of(nullptr);
+      },
+      list_folder,
+      remove_file,
+      exists,
+      [](const std::string& p) { return create_folder(p, true); },
+      [](const std::string& p) { return remove_folder(p, true); },
+      [](const std::string& p) { return copy_file(p, "/tmp/velto-never"); },
+      [](const std::string& p) { return rename("/tmp/velto-never", p); },
+  };
+  for (const auto& [path, text] : refused) {
+    EXPECT_EQ(check_path(path), text);
+    for (const auto& operation : operations) EXPECT_EQ(operation(path).data, text) << path;
+  }
+  // Names that only contain dots are ordinary names.
+  for (const char* allowed : {"/tmp/..notes", "/tmp/notes..", "/tmp/.../x", "/"}) {
+    EXPECT_EQ(check_path(allowed), std::nullopt) << allowed;
+  }
+}
+
+TEST(WriteAtomically, CreatesOrReplacesTheFileAndLeavesNoTemporaryFile) {
+  TempFolder folder;
+  const std::string path = folder / "article.page";
+  ASSERT_EQ(write_atomically(path, "first \xC3\xA9"), std::nullopt);
+  EXPECT_EQ(read_file(path), "first \xC3\xA9");
+  ASSERT_EQ(write_atomically(path, ""), std::nullopt);
+  EXPECT_EQ(read_file(path), "");
+  ASSERT_EQ(write_atomically(path, std::string(300000, 'z')), std::nullopt);
+  EXPECT_EQ(read_file(path), std::string(300000, 'z'));
+  EXPECT_EQ(list_names(folder.path()), "article.page");
+}
+
+TEST(WriteAtomically, KeepsThePermissionBitsOfTheFileItReplaces) {
+  TempFolder folder;
+  for (mode_t mode : {0600, 0640, 0755, 0444}) {
+    const std::string path = folder / "kept";
+    write_file(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(write_atomically(path, "new"), std::nullopt);
+    EXPECT_EQ(mode_of(path), mode);
+    EXPECT_EQ(read_file(path), "new");
+    ::unlink(path.c_str());
+  }
+  // A new file gets the usual mode: 0666 less the umask.
+  const mode_t mask = ::umask(022);
+  ASSERT_EQ(write_atomically(folder / "fresh", "x"), std::nullopt);
+  ::umask(mask);
+  EXPECT_EQ(mode_of(folder / "fresh"), 0644u);
+}
+
+TEST(WriteAtomically, ReplacesTheFileBehindASymbolicLink) {
+  TempFolder folder;
+  write_file(folder / "target", "old");
+  ASSERT_EQ(::symlink((folder / "target").c_str(), (folder / "link").c_str()), 0);
+  ASSERT_EQ(write_atomically(folder / "link", "new"), std::nullopt);
+  struct stat st;
+  ASSERT_EQ(::lstat((folder / "link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_file(folder / "target"), "new");
+}
+
+TEST(WriteAtomically, FailsCleanlyWhenTheFolderIsMissingOrIsTheTarget) {
+  TempFolder folder;
+  EXPECT_EQ(write_atomically(folder / "no/such/file", "x"), folder / "no/such/file" + ": no such file or directory");
+  EXPECT_EQ(write_atomically(folder.path(), "x"), folder.path() + ": is a directory");
+  EXPECT_EQ(list_names(folder.path()), "");
+}
+
+// The real fault: the disk fills up in the middle of the write. The old file must stay
+// whole, and the temporary file must go.
+TEST(WriteAtomically, LeavesTheOldFileWholeWhenTheDiskIsFull) {
+  TempFolder folder;
+  const std::string mount_point = folder / "small";
+  ASSERT_EQ(::mkdir(mount_point.c_str(), 0755), 0);
+  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "mounting a small tmpfs needs root (CAP_SYS_ADMIN); the disk-full case is not tested";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mount_point};
+
+  const std::string path = mount_point + "/article.page";
+  const std::string old_text = std::string(8000, 'o');
+  write_file(path, old_text);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+  const std::optional<std::string> failure = write_atomically(path, std::string(200000, 'n'));
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(*failure, path + ": no space left on device");
+  EXPECT_EQ(read_file(path), old_text);
+  EXPECT_EQ(mode_of(path), 0640u);
+  EXPECT_EQ(list_names(mount_point), "article.page");
+
+  // After the failure the file can still be saved once there is room.
+  ASSERT_EQ(write_atomically(path, "small"), std::nullopt);
+  EXPECT_EQ(read_file(path), "small");
+  EXPECT_EQ(list_names(mount_point), "article.page");
+}
+
+TEST(WriteAtomically, LeavesTheOldFileOnAReadOnlyFileSystem) {
+  TempFolder folder;
+  const std::string mount_point = folder / "ro";
+  ASSERT_EQ(::mkdir(mount_point.c_str(), 0755), 0);
+  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the read-only case is not tested";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mount_point};
+  write_file(mount_point + "/kept.txt", "old");
+  ASSERT_EQ(::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  EXPECT_EQ(write_atomically(mount_point + "/kept.txt", "new"), mount_point + "/kept.txt: read-only file system");
+  EXPECT_EQ(read_file(mount_point + "/kept.txt"), "old");
+}
+
+TEST(FolderOperations, ListCopyRenameCreateRemoveAndTest) {
+  TempFolder folder;
+  write_file(folder / "b.txt", "bee");
+  ASSERT_FALSE(create_folder(folder / "a/deep", true).failed());
+  ASSERT_EQ(::symlink("b.txt", (folder / "c").c_str()), 0);
+
+  const Outcome listed = list_folder(folder.path());
+  ASSERT_FALSE(listed.failed()) << listed.data;
+  EXPECT_EQ(listed.value.dump(), R"([{"name":"a","isDirectory":true,"isFile":false,"isSymlink":false},)"
+                                 R"({"name":"b.txt","isDirectory":false,"isFile":true,"isSymlink":false},)"
+                                 R"({"name":"c","isDirectory":false,"isFile":true,"isSymlink":true}])");
+
+  EXPECT_FALSE(copy_file(folder / "b.txt", folder / "a/copy.txt").failed());
+  EXPECT_EQ(read_file(folder / "a/copy.txt"), "bee");
+  EXPECT_FALSE(rename(folder / "a/copy.txt", folder / "a/moved.txt").failed());
+  EXPECT_EQ(exists(folder / "a/copy.txt").value, json::Value(false));
+  EXPECT_EQ(exists(folder / "a/moved.txt").value, json::Value(true));
+
+  EXPECT_EQ(create_folder(folder / "a", false).data, folder / "a" + ": file exists");
+  EXPECT_EQ(remove_folder(folder / "a", false).data, folder / "a" + ": directory not empty");
+  EXPECT_EQ(remove_folder(folder / "b.txt", true).data, folder / "b.txt" + ": not a directory");
+  EXPECT_FALSE(remove_folder(folder / "a", true).failed());
+  EXPECT_FALSE(remove_file(folder / "c").failed());
+  EXPECT_EQ(read_file(folder / "b.txt"), "bee");  // removing the link left its target
+  EXPECT_EQ(remove_file(folder / "c").data, folder / "c" + ": no such file or directory");
+  EXPECT_EQ(list_folder(folder / "nothing").data, folder / "nothing" + ": no such file or directory");
+  EXPECT_EQ(list_names(folder.path()), "b.txt");
+}
+
+}  // namespace
+}  // namespace velto::bridge::files
