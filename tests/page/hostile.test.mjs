@@ -67,6 +67,8 @@ class Session {
       dialog.dismiss().catch(() => {});
     });
     this.context.on('page', (popup) => this.popups.push(popup.url()));
+    this.crashed = false;
+    this.page.on('crash', () => { this.crashed = true; });
   }
 
   close() { return this.context.close(); }
@@ -98,19 +100,28 @@ class Session {
     return outcome === 'opened' ? 'saved' : outcome;
   }
 
-  // Waits for the success notice or an error notice.
+  // Waits for the success notice or an error notice, and then for the next frame that
+  // shows the result: a page that is busy laying out what it opened is hanging too. The
+  // time limit is kept here, not in the page, since a busy page runs no timers.
   async outcome(success) {
-    try {
+    const settled = (async () => {
       const handle = await this.page.waitForFunction((success) => {
         const { notices } = document.querySelector('#app')._vnode.component.proxy;
         if (notices.some((n) => n.message === success && n.status === 1)) return 'opened';
         if (notices.some((n) => n.status === 3)) return 'refused';
         return false;
-      }, success, { timeout: HANG_MS, polling: 50 });
-      return await handle.jsonValue();
-    } catch (err) {
-      if (err.name === 'TimeoutError') return 'hang';
-      throw err;
+      }, success, { timeout: 0, polling: 50 });
+      const result = await handle.jsonValue();
+      await this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+      return result;
+    })();
+    let timer;
+    const limit = new Promise((resolve) => { timer = setTimeout(() => resolve('hang'), HANG_MS); });
+    try {
+      return await Promise.race([settled, limit]);
+    } finally {
+      clearTimeout(timer);
+      settled.catch(() => {});
     }
   }
 
@@ -138,6 +149,7 @@ class Session {
 
   // Everything the watchers saw since the last call.
   async problems() {
+    if (this.crashed) return ['the page crashed'];
     const found = [];
     const ran = await this.page.evaluate(() => window.__pwnedIds.splice(0));
     if (ran.length) found.push(`script ran: ${ran.join(', ')}`);
