@@ -10,6 +10,11 @@
 #
 # A long run of one target, growing its corpus in a scratch folder:
 #   build/fuzz/<target> -max_total_time=600 build/fuzz/work/<target> tests/fuzz/corpus/<target>
+# and folding what it found back into the committed corpus, kept small (the hand-written
+# seed-* files stay; merge into a fresh folder holding only them):
+#   build/fuzz/<target> -merge=1 <fresh folder> build/fuzz/work/<target> tests/fuzz/corpus/<target>
+# Where that keeps more than a few hundred files, add -use_counters=0 so that only new
+# coverage edges, not new hit counts, earn an input its place.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
