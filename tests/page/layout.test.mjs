@@ -284,13 +284,12 @@ describe('looks that a later or narrower rule must win', () => {
         ]);
       });
       await page.getByRole('button', { name: 'Open Blocks' }).click();
-      const box = page.locator('.__content.__unsupported');
+      const box = page.getByText('Unsupported block: quote');
       await box.waitFor();
       await box.click();
-      await page.waitForSelector('.__block.__active .__content.__unsupported');
+      await page.waitForSelector('.__block.__active');
       await settle(page);
-      const look = await page.evaluate(() => {
-        const inner = document.querySelector('.__content.__unsupported');
+      const look = await box.evaluate((inner) => {
         const frame = inner.closest('.__block');
         const s = getComputedStyle(inner);
         const f = getComputedStyle(frame);
