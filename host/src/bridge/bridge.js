@@ -47,6 +47,18 @@
   'use strict';
   if (window !== window.top) return;
 
+  // A click on a link that leaves the app origin does nothing. The shell refuses such a
+  // navigation anyway, but by the time it is asked the engine has already opened a
+  // connection to the link's host; stopping the click keeps even that from happening.
+  // This listener comes first, in the capture phase, and no page script can remove it.
+  const appPrefix = endpoint.slice(0, endpoint.lastIndexOf('/') + 1);
+  const stayHome = (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
+    if (link && !String(link.href).startsWith(appPrefix)) event.preventDefault();
+  };
+  window.addEventListener('click', stayHome, true);
+  window.addEventListener('auxclick', stayHome, true);
+
   // Taken now, before any page script could replace them.
   const post = window.fetch.bind(window);
   const encoder = new TextEncoder();

@@ -71,9 +71,7 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
 
   // Ephemeral: the engine writes no cookies, caches or storage to disk.
   network_session_ = adopt(webkit_network_session_new_ephemeral());
-  WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(kClosedProxy, nullptr);
-  webkit_network_session_set_proxy_settings(network_session_.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
-  webkit_network_proxy_settings_free(proxy);
+  close_network();
 
   auto settings = adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
@@ -97,6 +95,13 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
 PageView::~PageView() {
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   if (web_context_) g_signal_handlers_disconnect_by_data(web_context_.get(), this);
+}
+
+void PageView::close_network() {
+  // Every address, loopback included, goes through the proxy: nothing is exempt.
+  WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(kClosedProxy, nullptr);
+  webkit_network_session_set_proxy_settings(network_session_.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+  webkit_network_proxy_settings_free(proxy);
 }
 
 void PageView::load_entry_page() {
@@ -211,12 +216,16 @@ void PageView::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
                                       self->context_.settings.version.minor, self->context_.settings.version.patch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
-  // The session drives the one view the program has; it never gets a second one.
+  // The session drives the one view the program has; it never gets a second one. A
+  // session sets the proxy from its own capabilities, so the closed proxy is put back:
+  // tests then see the network exactly as the normal build has it.
   g_signal_connect(session, "create-web-view",
-                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) -> WebKitWebView* {
-                     return static_cast<WebKitWebView*>(view);
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                     auto* self = static_cast<PageView*>(data);
+                     self->close_network();
+                     return self->view_.get();
                    }),
-                   self->view_.get());
+                   self);
 #else
   (void)session;
   (void)data;

@@ -28,6 +28,8 @@ class PageView {
                                    gpointer self);
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
 
+  // Sends every network request to a proxy that cannot be reached.
+  void close_network();
   void serve_page_file(WebKitURISchemeRequest* request, const std::string& key);
   void answer_bridge(WebKitURISchemeRequest* request);
 

@@ -92,10 +92,13 @@ std::optional<std::string> ShellBuilder::run(const ShellContext& context) {
   g_unsetenv("WEBKIT_INSPECTOR_SERVER");
   g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
 #endif
+  // The program name becomes the X11 window class; with the application identifier there,
+  // desktops match the window to the installed desktop entry and icon.
+  const std::string app_id(context.settings.app_id);
+  g_set_prgname(app_id.c_str());
   if (!gtk_init_check()) {
     return std::string("the display cannot be opened (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
-  const std::string app_id(context.settings.app_id);
   // Not unique: a second start is a second, independent process with its own window.
   auto app = gtk::adopt(gtk_application_new(app_id.c_str(), G_APPLICATION_NON_UNIQUE));
   g_set_application_name(std::string(context.settings.product).c_str());
