@@ -26,6 +26,11 @@
 // line to "<file>.log" (see host/src/bridge/scripted_host.h). launch({ dialogs }) writes
 // the file; app.setDialogs(lines) replaces its lines, app.dialogLog() reads the log.
 //
+// Network. A WebDriver session manages the web view's network proxy from its own
+// capabilities, so the closed proxy that the normal build sends every request to is not in
+// force here; what a test of the network sees is the content-security policy, the
+// navigation policy and the injected link guard.
+//
 // Cleanup. app.close() ends the session, stops the driver and kills any program it left;
 // a process exit handler does the same for anything still running, so a failed or
 // timed-out test never leaves a driver or a window behind.

@@ -216,16 +216,14 @@ void PageView::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
                                       self->context_.settings.version.minor, self->context_.settings.version.patch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
-  // The session drives the one view the program has; it never gets a second one. A
-  // session sets the proxy from its own capabilities, so the closed proxy is put back:
-  // tests then see the network exactly as the normal build has it.
+  // The session drives the one view the program has; it never gets a second one. (A
+  // session manages the network proxy itself, from its capabilities: under WebDriver the
+  // program's closed proxy is not in force, and tests see the other safe forms only.)
   g_signal_connect(session, "create-web-view",
-                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
-                     auto* self = static_cast<PageView*>(data);
-                     self->close_network();
-                     return self->view_.get();
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) -> WebKitWebView* {
+                     return static_cast<WebKitWebView*>(view);
                    }),
-                   self);
+                   self->view_.get());
 #else
   (void)session;
   (void)data;
