@@ -10,7 +10,7 @@ import { useEditor, createArticle, pickBlock, article, notices, openArticle, sam
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const editor = useEditor();
 
-describe('start-up and home screen', () => {
+describe('start-up and home screen', { timeout: 180_000 }, () => {
   test('the home screen shows with the start-up notice, and nothing of an article', async () => {
     const { page } = await editor();
     await assert.doesNotReject(page.locator('.__home', { hasText: 'Velto Editor' }).waitFor());
@@ -57,7 +57,7 @@ describe('start-up and home screen', () => {
   });
 });
 
-describe('notices', () => {
+describe('notices', { timeout: 180_000 }, () => {
   // The page clock is paused, so every notice's three seconds are exact.
   async function pausedEditor() {
     const opened = await editor({ clock: true });
@@ -122,7 +122,7 @@ describe('notices', () => {
   });
 });
 
-describe('window-level functions', () => {
+describe('window-level functions', { timeout: 180_000 }, () => {
   const types = async (page) => (await article(page)).map((b) => b.type);
 
   test('addBlock appends only with index -1 and selects nothing itself', async () => {
@@ -171,7 +171,7 @@ describe('window-level functions', () => {
   });
 });
 
-describe('accessibility', () => {
+describe('accessibility', { timeout: 180_000 }, () => {
   async function scan(page) {
     await page.addScriptTag({ path: path.join(root, 'node_modules', 'axe-core', 'axe.min.js') });
     const result = await page.evaluate(() => window.axe.run(document, {

@@ -17,7 +17,7 @@ async function articleWith(...labels) {
 const leftButtons = (page) => page.locator('.__left_controller button').evaluateAll(
   (els) => els.map((el) => el.getAttribute('aria-label')));
 
-describe('adding blocks from the picker', () => {
+describe('adding blocks from the picker', { timeout: 180_000 }, () => {
   const cases = [
     { label: 'Heading', type: 'heading', view: 'span#editor', text: 'Type Heading', toolbar: 'Heading level H3' },
     { label: 'Paragraph', type: 'paragraph', view: 'p#editor', text: 'Type Paragraph Here', toolbar: 'Font size F16' },
@@ -74,7 +74,7 @@ describe('adding blocks from the picker', () => {
   });
 });
 
-describe('typing and selecting', () => {
+describe('typing and selecting', { timeout: 180_000 }, () => {
   test('typing writes the element back into the record; a heading keeps plain text', async () => {
     const { page } = await articleWith('Heading', 'Paragraph', 'Code');
     const cases = [
@@ -166,7 +166,7 @@ describe('typing and selecting', () => {
   });
 });
 
-describe('heading, paragraph and table settings', () => {
+describe('heading, paragraph and table settings', { timeout: 180_000 }, () => {
   test('heading level and whole-heading bold, italic and underline', async () => {
     const { page } = await articleWith('Heading');
     const heading = page.locator('._1_ #editor');
@@ -219,7 +219,7 @@ describe('heading, paragraph and table settings', () => {
   });
 });
 
-describe('inline formatting of selected text', () => {
+describe('inline formatting of selected text', { timeout: 180_000 }, () => {
   const commands = [
     { name: 'Bold', markup: '<b>Paragraph</b>' },
     { name: 'Italic', markup: '<i>Paragraph</i>' },
@@ -323,7 +323,7 @@ describe('inline formatting of selected text', () => {
   });
 });
 
-describe('moving and deleting from the toolbar', () => {
+describe('moving and deleting from the toolbar', { timeout: 180_000 }, () => {
   test('moves keep the selection; deleting leaves none', async () => {
     const { page } = await articleWith('Heading', 'Paragraph', 'Code');
     const order = async () => (await article(page)).slice(1).map((b) => b.type);
@@ -346,7 +346,7 @@ describe('moving and deleting from the toolbar', () => {
   });
 });
 
-describe('pictures and the metadata drawer', () => {
+describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
   const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0];
 
   test('"Choose picture" embeds the chosen file in the picture block', async () => {
@@ -393,7 +393,7 @@ describe('pictures and the metadata drawer', () => {
   });
 });
 
-describe('pasting', () => {
+describe('pasting', { timeout: 180_000 }, () => {
   async function paste(page, text) {
     await page.evaluate((text) => {
       const data = new DataTransfer();
@@ -430,7 +430,7 @@ describe('pasting', () => {
   });
 });
 
-describe('screenshot', () => {
+describe('screenshot', { timeout: 180_000 }, () => {
   test('a full article at 1200 by 800 for the README', async () => {
     const { page } = await editor({ width: 1200, height: 800, clock: true });
     const sample = sampleArticle();

@@ -85,10 +85,12 @@ export function offerFile(page, path, text) {
 
 export async function openArticle(page, path, value) {
   await offerFile(page, path, typeof value === 'string' ? value : JSON.stringify(value));
+  const since = await page.evaluate(() => Date.now());
   const open = page.locator('.__float button', { hasText: 'Open' });
   if (await open.count()) await open.click();
   else await page.getByRole('button', { name: 'Open Blocks' }).click();
-  await page.locator('.__notification', { hasText: 'File Open' }).waitFor();
+  await page.waitForFunction((since) => document.querySelector('#app')._vnode.component.proxy.notices
+    .some((n) => n.message === 'File Open' && n.id >= since), since);
 }
 
 // Saves through the floating action bar and returns the text written.

@@ -9,6 +9,16 @@
 // Markup from records
 // ---------------------------------------------------------------------------
 
+// The text a view shows for a record's text field. A file may hold any JSON value
+// there; numbers and booleans show as written, while arrays and objects (which
+// can be nested deeper than the stack allows to print) show nothing. The record
+// keeps its value either way.
+function shownText(value) {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'number' || typeof value === 'boolean') return String(value);
+  return '';
+}
+
 // Articles are files from anywhere, so their markup is cleaned before it enters
 // the page. The cleaner keeps the inline formatting the toolbars make (bold,
 // italic, underline, strike-through, highlight, links with their target) and
@@ -89,7 +99,7 @@ const markupCleaner = (function () {
     // Markup without active content. Plain text (no "<") cannot make elements,
     // so it skips the parser: opening a long article stays quick.
     clean(markup) {
-      const text = markup === null || markup === undefined ? '' : String(markup);
+      const text = shownText(markup);
       if (!text.includes('<')) return text;
       // Without the sanitiser the markup is shown as text rather than trusted.
       return purifier ? purifier.sanitize(text) : escapeText(text);
@@ -113,7 +123,7 @@ const markupDirective = {
 };
 
 function writeMarkup(el, value) {
-  const text = value === null || value === undefined ? '' : String(value);
+  const text = shownText(value);
   if (el.innerHTML === text) return;
   const clean = markupCleaner.clean(text);
   if (el.innerHTML !== clean) el.innerHTML = clean;
@@ -122,7 +132,7 @@ function writeMarkup(el, value) {
 // A heading holds plain text: line feeds become line breaks, and characters that
 // look like markup stay characters.
 function writePlainText(el, value) {
-  const text = value === null || value === undefined ? '' : String(value);
+  const text = shownText(value);
   el.textContent = '';
   text.split('\n').forEach((line, i) => {
     if (i > 0) el.appendChild(document.createElement('br'));
@@ -153,6 +163,9 @@ function uniqueKeys(list, idOf) {
 }
 
 const isObject = (value) => value !== null && typeof value === 'object';
+
+// The plain object behind one of Vue's reactive wrappers.
+const rawOf = (value) => (isObject(value) && value.__v_raw ? value.__v_raw : value);
 const asArray = (value) => (Array.isArray(value) ? value : []);
 
 // A dialog closed without a choice is a normal outcome, not a failure.
@@ -544,9 +557,12 @@ const Block = {
   props: ['block', 'blocks', 'index', 'selected'],
   computed: {
     isActive() { return this.selected === this.block; },
+    // The unknown type's name, shortened: it is only a label.
     typeName() {
       const type = this.block.type;
-      return typeof type === 'string' ? type : JSON.stringify(type === undefined ? null : type);
+      if (type === undefined) return '(none)';
+      const name = typeof type === 'string' ? type : JSON.stringify(type);
+      return name.length > 200 ? `${name.slice(0, 200)}…` : name;
     },
   },
   methods: {
@@ -850,6 +866,60 @@ const Home = {
 // Why an opened file is refused before anything on screen changes.
 class ArticleShapeError extends Error {}
 
+// Limits beyond which an opened file is refused rather than shown. The web view
+// takes seconds to lay out a text of a few megabytes and crashes on a hundred,
+// and the page's JSON writer runs out of stack on values nested some thousands
+// deep, so such a file could be neither edited nor saved again.
+const TEXT_LIMIT = 1000000;
+const DEPTH_LIMIT = 1000;
+
+// The texts that a block view puts on the page, by the block's type.
+function shownTexts(element) {
+  switch (element.type) {
+    case 'heading': case 'paragraph': case 'code':
+      return [element.text];
+    case 'list':
+      return asArray(element.list).map((item) => isObject(item) && item.text);
+    case 'table':
+      return asArray(element.data).flatMap((row) => (isObject(row) ? asArray(row.row) : []))
+        .map((cell) => isObject(cell) && cell.text);
+    default:
+      return [];
+  }
+}
+
+// How deeply a parsed value nests, walked without recursion.
+function nestingOf(value) {
+  let deepest = 0;
+  const pending = [[value, 1]];
+  while (pending.length) {
+    const [current, depth] = pending.pop();
+    if (!isObject(current)) continue;
+    if (depth > deepest) deepest = depth;
+    if (deepest > DEPTH_LIMIT) break;
+    for (const key in current) {
+      if (Object.prototype.hasOwnProperty.call(current, key)) pending.push([current[key], depth + 1]);
+    }
+  }
+  return deepest;
+}
+
+// Refuses parsed file content that is not an article the page can show and save.
+function checkArticle(parsed) {
+  if (!Array.isArray(parsed)) throw new ArticleShapeError('the file does not hold a list of blocks');
+  parsed.forEach((element, i) => {
+    if (!isObject(element) || Array.isArray(element)) {
+      throw new ArticleShapeError(`block ${i + 1} of the file is not an object`);
+    }
+  });
+  if (nestingOf(parsed) > DEPTH_LIMIT) throw new ArticleShapeError('the file nests its values too deeply');
+  parsed.forEach((element, i) => {
+    if (shownTexts(element).some((text) => typeof text === 'string' && text.length > TEXT_LIMIT)) {
+      throw new ArticleShapeError(`block ${i + 1} of the file holds a text too long to edit`);
+    }
+  });
+}
+
 // Pasted text goes in as text, wherever the focus is, and counts as typing, so
 // the record behind the element follows.
 function pastePlainText(e) {
@@ -906,12 +976,7 @@ const App = {
     // unchanged. The metadata record goes first, where the drawer expects it.
     // Returns how many blocks are of an unknown type.
     setBlocks(parsed) {
-      if (!Array.isArray(parsed)) throw new ArticleShapeError('the file does not hold a list of blocks');
-      parsed.forEach((element, i) => {
-        if (!isObject(element) || Array.isArray(element)) {
-          throw new ArticleShapeError(`block ${i + 1} of the file is not an object`);
-        }
-      });
+      checkArticle(parsed);
       let unsupported = 0;
       const records = parsed.map((element) => {
         const record = editor.createBlock(element.type, element);
@@ -928,7 +993,9 @@ const App = {
     async saveBlocks() {
       let path;
       try {
-        path = await editor.save(this.blocks);
+        // The records themselves, not their reactive wrappers: every level of
+        // wrapping costs stack, and a deeply nested value from a file must save.
+        path = await editor.save(rawOf(this.blocks));
       } catch (err) {
         if (!isCancel(err)) this.addNotice(`Could not save: ${failureReason(err)}`, 3);
         return;
@@ -954,7 +1021,7 @@ const App = {
       this.updateBlocks();
     };
     window.deleteBlock = async (index) => {
-      this.blocks = this.blocks.filter((_, i) => i !== index);
+      this.blocks = rawOf(this.blocks).filter((_, i) => i !== index);
       this.updateBlocks();
     };
     // The metadata record keeps the first place: no block moves above it.

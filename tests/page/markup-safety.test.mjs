@@ -1,0 +1,116 @@
+// An article file is input from anywhere. Its markup must show its formatting
+// but run nothing, and nothing in it may make the page fetch from outside.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useEditor, openArticle, article, saveArticle, pickBlock } from './editor-steps.mjs';
+
+const editor = useEditor();
+const far = 'http://203.0.113.7';
+
+// Every trick sets window.__ran when it runs, and every remote address points at
+// a documentation address that the harness reports when it is asked for.
+const attacks = [
+  '<script>window.__ran = "script"</script>',
+  // A broken embedded picture fails at once, so a kept onerror would run.
+  '<img src="data:image/png;base64,AAAA" onerror="window.__ran = \'onerror\'">',
+  `<img src="${far}/pixel.png" onload="window.__ran = 'onload'">`,
+  `<img srcset="${far}/a.png 1x, ${far}/b.png 2x">`,
+  '<svg onload="window.__ran = \'svg\'"><circle r="4"></circle></svg>',
+  `<svg><image href="${far}/i.png"></image><use xlink:href="${far}/u.svg#a"></use><rect fill="url(${far}/p.svg#f)" width="4" height="4"></rect></svg>`,
+  '<a href="javascript:window.__ran = \'href\'">js link</a>',
+  '<a href="  java\tscript:window.__ran = 1">spaced</a>',
+  `<a href="${far}/page" ping="${far}/ping">tracked</a>`,
+  `<iframe src="${far}/frame"></iframe><iframe srcdoc="<script>parent.__ran = 'srcdoc'</script>"></iframe>`,
+  `<object data="${far}/o.swf"></object><embed src="${far}/e.swf">`,
+  `<form action="${far}/f"><button formaction="${far}/b">go</button></form>`,
+  `<video poster="${far}/poster.png" src="${far}/v.mp4"></video><audio src="${far}/a.mp3"></audio>`,
+  `<div style="background-image: url(${far}/bg.png)">bg</div><span style="background: u\\72l(${far}/esc.png)">esc</span>`,
+  `<table background="${far}/t.png"><tbody><tr><td>cell</td></tr></tbody></table>`,
+  `<style>@import "${far}/s.css"; body { background: url(${far}/b.png) }</style>`,
+  `<link rel="stylesheet" href="${far}/l.css"><base href="${far}/"><meta http-equiv="refresh" content="0; url=${far}/">`,
+  '<details open ontoggle="window.__ran = \'toggle\'">d</details>',
+  `<img src="//203.0.113.7/proto.png"><img src="/\\203.0.113.7/slash.png">`,
+  '<div onmouseover="window.__ran = \'hover\'" onclick="window.__ran = \'click\'">hover me</div>',
+];
+const hostile = attacks.join(' ');
+const formatting = '<b>bold</b> <i>italic</i> <u>under</u> <strike>struck</strike> ' +
+  '<span style="background-color: yellow;">lit</span> <a href="https://example.org/" target="_blank">link</a>';
+
+function hostileArticle() {
+  return [
+    { id: 1, summary: '', featured: `${far}/featured.png`, author: '', categories: '', title: '', type: 'meta' },
+    { placeholder: 'Type Heading', id: 2, text: '<img src="data:image/png;base64,AAAA" onerror="window.__ran = \'heading\'">', level: 2, bold: true, italic: false, underline: false, type: 'heading' },
+    { placeholder: 'Type Paragraph Here', id: 3, text: `${formatting} ${hostile}`, fontSize: 16, bold: false, italic: false, underline: false, isSelected: false, type: 'paragraph' },
+    { placeholder: '// Code Here', id: 4, text: hostile, type: 'code' },
+    { placeholder: 'Type Paragraph', list: [{ text: `${formatting} ${hostile}`, id: 5 }], id: 6, selected: '', style: 'none', type: 'list' },
+    { placeholder: 'Type Paragraph', columns: 2, id: 7, data: [{ row: [{ text: hostile }, { text: formatting }, ...Array(6).fill({ text: '' })], id: 8 }], type: 'table', selected: '', row: '' },
+    { placeholder: 'Type Paragraph', url: `${far}/picture.png`, id: 9, width: 320, height: 320, type: 'image' },
+    { placeholder: 'Type Paragraph', url: 'javascript:window.__ran = "url"', id: 10, width: 320, height: 320, type: 'image' },
+  ];
+}
+
+describe('a hostile article', { timeout: 180_000 }, () => {
+  test('shows its formatting, runs nothing and fetches nothing from outside', async () => {
+    const { page, foreignRequests } = await editor();
+    const file = hostileArticle();
+    await openArticle(page, '/hostile.article', file);
+    // Touch everything a handler could wait for.
+    await page.getByText('hover me').first().hover();
+    await page.getByText('hover me').first().click();
+    await page.getByRole('button', { name: 'Edit Meta' }).click();
+    await page.getByRole('button', { name: 'Done' }).click();
+    await page.locator('.__image').first().click();
+    await page.waitForLoadState('networkidle');
+
+    assert.equal(await page.evaluate(() => window.__ran), undefined);
+    assert.deepEqual(foreignRequests, []);
+
+    const sheet = page.locator('.__page');
+    const found = await sheet.evaluate((root) => {
+      const all = [...root.querySelectorAll('*')];
+      return {
+        handlers: all.flatMap((el) => [...el.attributes].filter((a) => a.name.startsWith('on')).map((a) => `${el.localName}.${a.name}`)),
+        banned: all.filter((el) => ['script', 'iframe', 'object', 'embed', 'form', 'style', 'link', 'base', 'meta'].includes(el.localName)).map((el) => el.localName),
+        scriptLinks: all.filter((el) => /script:/i.test(el.getAttribute('href') || '')).length,
+      };
+    });
+    assert.deepEqual(found, { handlers: [], banned: [], scriptLinks: 0 });
+    // The formatting survives in the paragraph, the list item and the cell.
+    for (const selector of ['._2_ #editor', '.__lists p', '.__table td:nth-child(2)']) {
+      const html = await page.locator(selector).first().innerHTML();
+      for (const piece of ['<b>bold</b>', '<i>italic</i>', '<u>under</u>', '<strike>struck</strike>',
+        '<span style="background-color: yellow;">lit</span>', '<a href="https://example.org/" target="_blank">link</a>']) {
+        assert.ok(html.includes(piece), `${selector} keeps ${piece}`);
+      }
+    }
+    // The heading is plain text; remote and script pictures show nothing.
+    assert.equal(await page.locator('._1_ #editor').innerText(), file[1].text);
+    assert.deepEqual(await page.locator('.__image img').evaluateAll((els) => els.map((el) => el.getAttribute('src'))), ['', '']);
+    assert.equal(await page.locator('.__drawer img').getAttribute('src'), '');
+  });
+
+  test('the records stay as the file gave them until the user edits them', async () => {
+    const { page } = await editor();
+    const file = hostileArticle();
+    await openArticle(page, '/hostile.article', file);
+    const saved = JSON.parse(await saveArticle(page));
+    assert.deepEqual(saved.map((b) => b.text ?? b.url ?? b.featured), file.map((b) => b.text ?? b.url ?? b.featured));
+    assert.deepEqual(saved[4].list, file[4].list);
+    assert.deepEqual(saved[5].data, file[5].data);
+  });
+
+  test('app pictures and embedded pictures still show', async () => {
+    const { page } = await editor();
+    const dot = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+    const file = hostileArticle().slice(0, 1);
+    file[0].featured = dot;
+    file.push({ placeholder: 'Type Paragraph Here', id: 11, text: `<img src="${dot}" alt="dot"> <img src="/assets/img/placeholder.png" alt="app">`, fontSize: 16, bold: false, italic: false, underline: false, isSelected: false, type: 'paragraph' });
+    await openArticle(page, '/fine.article', file);
+    await pickBlock(page, 'Image');
+    assert.deepEqual(await page.locator('._1_ #editor img').evaluateAll((els) => els.map((el) => el.getAttribute('src'))),
+      [dot, '/assets/img/placeholder.png']);
+    assert.equal(await page.locator('.__image img').getAttribute('src'), '/assets/img/placeholder.png');
+    assert.equal(await page.locator('.__drawer img').getAttribute('src'), dot);
+    assert.deepEqual((await article(page))[0].featured, dot);
+  });
+});
