@@ -67,8 +67,8 @@ class Session {
       dialog.dismiss().catch(() => {});
     });
     this.context.on('page', (popup) => this.popups.push(popup.url()));
-    this.crashed = false;
-    this.page.on('crash', () => { this.crashed = true; });
+    this.crashed = new Promise((resolve) => this.page.once('crash', () => resolve('crash')));
+    this.crashed.then(() => { this.hasCrashed = true; });
   }
 
   close() { return this.context.close(); }
@@ -118,7 +118,7 @@ class Session {
     let timer;
     const limit = new Promise((resolve) => { timer = setTimeout(() => resolve('hang'), HANG_MS); });
     try {
-      return await Promise.race([settled, limit]);
+      return await Promise.race([settled, limit, this.crashed]);
     } finally {
       clearTimeout(timer);
       settled.catch(() => {});
@@ -149,7 +149,7 @@ class Session {
 
   // Everything the watchers saw since the last call.
   async problems() {
-    if (this.crashed) return ['the page crashed'];
+    if (this.hasCrashed) return ['the page crashed'];
     const found = [];
     const ran = await this.page.evaluate(() => window.__pwnedIds.splice(0));
     if (ran.length) found.push(`script ran: ${ran.join(', ')}`);
@@ -241,6 +241,7 @@ class Session {
   async accept(entry, { settle = 0, warnings = 0 } = {}) {
     const found = [];
     const opened = await this.open(entry);
+    if (opened === 'crash') return ['the page crashed while opening the file'];
     if (opened !== 'opened') return [`expected the file to open, but it ${opened === 'hang' ? 'hung' : 'was refused'}: ${JSON.stringify(await this.notices())}`, ...await this.problems()];
     await this.settle(settle);
     const shown = await this.notices();
@@ -249,6 +250,7 @@ class Session {
     for (const { where, what } of await this.activeMarkup()) found.push(`active markup in block ${where}: ${what}`);
     found.push(...await this.problems());
     const saved = await this.save();
+    if (saved === 'crash') return [...found, 'the page crashed while saving the file'];
     if (saved !== 'saved') found.push(`saving ${saved === 'hang' ? 'hung' : `failed: ${JSON.stringify(await this.notices())}`}`);
     else {
       const difference = await this.compareSaved();
@@ -263,6 +265,7 @@ class Session {
     const found = [];
     const before = await this.snapshot();
     const outcome = await this.open(entry);
+    if (outcome === 'crash') return ['the page crashed while opening the file'];
     if (outcome !== 'refused') found.push(`expected the file to be refused, but it ${outcome === 'hang' ? 'hung' : 'opened'}`);
     const shown = await this.notices();
     if (!shown.some((n) => n.error)) found.push(`no error notice: ${JSON.stringify(shown)}`);
@@ -397,6 +400,9 @@ describe('extreme sizes', () => {
         return [...refusal, ...found.slice(1)];
       }
       return found;
+    } catch (err) {
+      if (session.hasCrashed) return [`the page crashed (${err.message.split('\n')[0]})`];
+      throw err;
     } finally {
       await session.close();
     }
@@ -427,6 +433,13 @@ describe('extreme sizes', () => {
       head: '{"placeholder":"Type Paragraph Here","id":2,"text":"',
       tail: '","fontSize":16,"bold":false,"italic":false,"underline":false,"isSelected":false,"type":"paragraph"}',
     });
+    assert.deepEqual(await acceptOrRefuse({ build }), []);
+  });
+
+  test('a 100 MB summary', async () => {
+    const build = `
+      const body = 'lorem ipsum dolor sit amet, '.repeat(Math.ceil(100e6 / 28)).slice(0, 100e6);
+      return '[{"id":1,"summary":"' + body + '","featured":"","author":"","categories":"","title":"huge","type":"meta"}]';`;
     assert.deepEqual(await acceptOrRefuse({ build }), []);
   });
 
