@@ -8,6 +8,7 @@
 // --pairs overrides every row's pair count; --quick runs two pairs per row, for
 // trying the bench out (its figures are not worth quoting).
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { generate } from './gen-article.mjs';
 import { startServer, root } from './lib/server.mjs';
@@ -42,10 +43,16 @@ async function attempt(names, fn) {
   if (!wanted(...names)) return;
   console.log(`\n== ${names.join(', ')}`);
   const t0 = Date.now();
+  // The machine's load while the row ran: figures taken on a busy machine scatter more,
+  // and a reader should be able to tell.
+  const load = os.loadavg()[0];
   try {
     let rows = await fn();
     if (!Array.isArray(rows)) rows = [rows];
-    for (const row of rows) if (!only || only.has(row.name)) results.set(row.name, row);
+    for (const row of rows) {
+      row.load_average = Math.round(((load + os.loadavg()[0]) / 2) * 10) / 10;
+      if (!only || only.has(row.name)) results.set(row.name, row);
+    }
   } catch (err) {
     console.log(`  failed: ${err && err.stack ? err.stack.split('\n').slice(0, 3).join(' | ') : err}`);
     for (const name of names) {

@@ -77,6 +77,22 @@ export function treePss(pid) {
   return { total, byName };
 }
 
+// CPU time (user and system) in milliseconds that a process and its living
+// descendants have used so far. Unlike wall-clock time it barely moves when other
+// work on the machine competes for the cores.
+export function treeCpuMs(pid) {
+  const tick = 100; // USER_HZ, the unit of these fields, is 100 on Linux
+  let total = 0;
+  for (const p of [pid, ...descendants(pid)]) {
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      total += (Number(f[11]) + Number(f[12])) * (1000 / tick);
+    } catch { /* ended meanwhile */ }
+  }
+  return total;
+}
+
 function signalTree(pid, sig) {
   const all = [...descendants(pid), pid];
   for (const p of all) {

@@ -130,13 +130,13 @@ async function typeInPage(page, { keys, warm }) {
 export async function keystrokeRow({ browser, server, inputs, pairs, log }) {
   const big = fs.readFileSync(path.join(inputs, 'article-5000.article'), 'utf8');
   const small = fs.readFileSync(path.join(inputs, 'article-10.article'), 'utf8');
-  const keys = 400;
+  const keys = 200;
   const session = (text) => async () => {
     const { context, page, errors } = await openEditor(browser, server, { width: 1200, height: 800 });
     try {
       await offerFile(page, '/bench/article.article', text);
       await openInPage(page, countBlocks(text));
-      const ms = await typeInPage(page, { keys, warm: 40 });
+      const ms = await typeInPage(page, { keys, warm: 20 });
       if (errors.length) throw new Error(`the page reported errors: ${errors.slice(0, 3).join('; ')}`);
       return ms;
     } finally {

@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { spawnTracked, track, killTree, treePss, onCleanup } from '../lib/procs.mjs';
+import { spawnTracked, track, killTree, treePss, treeCpuMs, onCleanup } from '../lib/procs.mjs';
 import { interleave, summarize, median, round } from '../lib/stats.mjs';
 import { root } from '../lib/server.mjs';
 
@@ -62,10 +62,11 @@ async function launch(watch, env, argv) {
     });
     child.on('exit', (code) => { if (code && code !== 0) reject(new Error(`pixel-watch ended with ${code}: ${out}`)); });
   }).catch(async (err) => { await killTree(pid); throw err; });
+  const cpu = treeCpuMs(pid);
   try {
     await new Promise((r) => setTimeout(r, 2000));
     const memory = treePss(pid);
-    return { ms: seen, pss: memory.total, byName: memory.byName };
+    return { ms: seen, cpu, pss: memory.total, byName: memory.byName };
   } finally {
     await killTree(pid);
   }
@@ -101,7 +102,8 @@ export async function startupRows({ server, display, pairs, log }) {
     pairs, warmup: 1, runA: ours, runB: reference,
     log: () => {},
   });
-  runs.a.forEach((a, i) => log(`pair ${i + 1}/${pairs}: start ${a.ms.toFixed(0)} vs ${runs.b[i].ms.toFixed(0)} ms, ` +
+  runs.a.forEach((a, i) => log(`pair ${i + 1}/${pairs}: start ${a.ms.toFixed(0)} vs ${runs.b[i].ms.toFixed(0)} ms ` +
+    `(CPU ${a.cpu.toFixed(0)} vs ${runs.b[i].cpu.toFixed(0)} ms), ` +
     `PSS ${(a.pss / 2 ** 20).toFixed(1)} vs ${(runs.b[i].pss / 2 ** 20).toFixed(1)} MiB`));
   const pick = (key) => ({ a: runs.a.map((r) => r[key]), b: runs.b.map((r) => r[key]) });
   const breakdown = (side) => {
@@ -110,7 +112,13 @@ export async function startupRows({ server, display, pairs, log }) {
     return Object.fromEntries(Object.entries(names).map(([n, v]) => [n, round(median(v) / 2 ** 20, 1)]));
   };
   return [
-    summarize('startup', 1.10, pick('ms'), { unit: 'ms' }),
+    summarize('startup', 1.10, pick('ms'), {
+      unit: 'ms',
+      // CPU time of the process tree up to the moment the seal showed: a figure that
+      // shows what each side costs when the wall-clock ratio is blurred by a busy machine.
+      cpu_ms: median(runs.a.map((r) => r.cpu)),
+      reference_cpu_ms: median(runs.b.map((r) => r.cpu)),
+    }),
     {
       ...summarize('idle_memory', 1.05, pick('pss'), { unit: 'bytes' }),
       processes_mib: breakdown(runs.a),

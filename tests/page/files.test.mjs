@@ -187,6 +187,10 @@ describe('failures and cancelled dialogs', { timeout: 180_000 }, () => {
         file: '/long.article', reason: 'block 2 of the file holds a text too long to edit',
         text: JSON.stringify([sampleArticle()[0], { ...sampleArticle()[5], text: 'x'.repeat(1000001) }]),
       },
+      {
+        file: '/summary.article', reason: 'block 1 of the file holds a text too long to edit',
+        text: JSON.stringify([{ ...sampleArticle()[0], summary: 'x'.repeat(1000001) }]),
+      },
       ...[null, 1, '"x"', [], true].map((element) => ({
         file: '/element.article', text: `[${JSON.stringify(sampleArticle()[1])}, ${JSON.stringify(element)}]`,
         reason: 'block 2 of the file is not an object',

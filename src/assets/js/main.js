@@ -118,15 +118,21 @@ const markupCleaner = (function () {
 // the markup differs from what the element holds, so an element the user is
 // typing in keeps its caret when the record follows the typing.
 const markupDirective = {
-  mounted(el, binding) { writeMarkup(el, binding.value); },
-  updated(el, binding) { writeMarkup(el, binding.value); },
+  mounted(el, binding) { fillMarkup(el, binding.value); },
+  updated(el, binding) {
+    const text = shownText(binding.value);
+    if (el.innerHTML === text) return;
+    const clean = markupCleaner.clean(text);
+    if (el.innerHTML !== clean) el.innerHTML = clean;
+  },
 };
 
-function writeMarkup(el, value) {
+// Fills an empty element with a record's markup. Text without "<" or "&" is
+// plain text and goes in as such, which spares the HTML parser on long articles.
+function fillMarkup(el, value) {
   const text = shownText(value);
-  if (el.innerHTML === text) return;
-  const clean = markupCleaner.clean(text);
-  if (el.innerHTML !== clean) el.innerHTML = clean;
+  if (!/[<&]/.test(text)) el.textContent = text;
+  else el.innerHTML = markupCleaner.clean(text);
 }
 
 // A heading holds plain text: line feeds become line breaks, and characters that
@@ -624,7 +630,7 @@ const Block = {
         const el = this.$refs.editor;
         if (!el) return;
         if (block.type === 'heading') writePlainText(el, block.text);
-        else el.innerHTML = markupCleaner.clean(block.text);
+        else fillMarkup(el, block.text);
       } else if (block.type === 'list') {
         block.selected = '';
       }
@@ -873,9 +879,11 @@ class ArticleShapeError extends Error {}
 const TEXT_LIMIT = 1000000;
 const DEPTH_LIMIT = 1000;
 
-// The texts that a block view puts on the page, by the block's type.
+// The texts that a block view or the drawer's fields put on the page.
 function shownTexts(element) {
   switch (element.type) {
+    case 'meta':
+      return [element.title, element.summary, element.author, element.categories];
     case 'heading': case 'paragraph': case 'code':
       return [element.text];
     case 'list':
@@ -891,14 +899,16 @@ function shownTexts(element) {
 // How deeply a parsed value nests, walked without recursion.
 function nestingOf(value) {
   let deepest = 0;
-  const pending = [[value, 1]];
-  while (pending.length) {
-    const [current, depth] = pending.pop();
-    if (!isObject(current)) continue;
+  const values = [value];
+  const depths = [1];
+  while (values.length) {
+    const current = values.pop();
+    const depth = depths.pop();
     if (depth > deepest) deepest = depth;
     if (deepest > DEPTH_LIMIT) break;
-    for (const key in current) {
-      if (Object.prototype.hasOwnProperty.call(current, key)) pending.push([current[key], depth + 1]);
+    const children = Array.isArray(current) ? current : Object.values(current);
+    for (let i = 0; i < children.length; i++) {
+      if (isObject(children[i])) { values.push(children[i]); depths.push(depth + 1); }
     }
   }
   return deepest;
