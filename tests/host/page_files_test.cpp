@@ -16,6 +16,8 @@ struct KeyCase {
   const char* key;  // nullptr: no page file can answer
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.uri; }
+
 class KeyForUri : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyForUri, MapsTheRequestToItsKey) {

@@ -70,13 +70,22 @@ export function freePort() {
   });
 }
 
-// Polls `check` until it returns a truthy value or `timeoutMs` passes.
+// Polls `check` until it returns a truthy value or `timeoutMs` passes. A check that
+// throws counts as "not yet" (an X client may fail to connect for a moment while other
+// programs start); its last error is reported if time runs out.
 export async function waitFor(check, { timeoutMs = 10000, intervalMs = 100, what = 'a condition' } = {}) {
   const end = Date.now() + timeoutMs;
+  let lastError;
   for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > end) {
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+    }
     await sleep(intervalMs);
   }
 }

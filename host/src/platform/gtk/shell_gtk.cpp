@@ -62,11 +62,18 @@ class MainWindow {
     return std::make_unique<gtk::NativeHost>(window);
   }
 
-  // Files dropped on the window are taken here, before the web view would open them in
-  // place of the page. The page does not react to them either.
+  // Files dropped on the window from outside are taken here, before the web view would
+  // open them in place of the page; the page does not react to them either. A drag that
+  // starts inside the page (a picture or a link moved within the article) is left to
+  // the web view.
   void take_file_drops() {
     GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
+    g_signal_connect(drop, "accept", G_CALLBACK(+[](GtkDropTarget*, GdkDrop* offer, gpointer) -> gboolean {
+                       return gdk_drop_get_drag(offer) == nullptr &&
+                              gdk_content_formats_contain_gtype(gdk_drop_get_formats(offer), GDK_TYPE_FILE_LIST);
+                     }),
+                     nullptr);
     g_signal_connect(
         drop, "drop",
         G_CALLBACK(+[](GtkDropTarget*, const GValue*, double, double, gpointer) -> gboolean { return TRUE; }), nullptr);
