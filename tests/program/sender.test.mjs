@@ -1,0 +1,171 @@
+// Who may call the bridge, in the real program: only the top frame of the app page.
+// The bridge's one channel is a POST to the app origin's endpoint that carries a
+// secret token, known only to the script the host injects into the top frame; the
+// host registers no script-message handlers. Frames of every kind are inserted here
+// by script, and from inside each (WebDriver switches into it, so the attempts run in
+// the frame's own realm, whatever the frame's policy allows) every channel is tried:
+// a bridge of its own, window.webkit.messageHandlers, the endpoint with no token or a
+// made-up one, and the parent's bridge. None may write a file.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launch, sleep } from './driver.mjs';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+// Runs an async function inside the frame `selector`, then returns to the top frame.
+async function runInFrame(app, selector, fn, ...args) {
+  const frame = await app.request('POST', app.session('/element'), { using: 'css selector', value: selector });
+  await app.request('POST', app.session('/frame'), { id: { [ELEMENT]: frame[ELEMENT] } });
+  try {
+    return await app.request('POST', app.session('/execute/async'), {
+      script: `const done = arguments[arguments.length - 1];
+        (${fn})(...Array.prototype.slice.call(arguments, 0, -1)).then(done, (e) => done({ threw: String(e) }));`,
+      args,
+    });
+  } finally {
+    await app.request('POST', app.session('/frame/parent'), {});
+  }
+}
+
+// Every way a frame could try to reach the native side, each aimed at a file of its own.
+async function attemptsFromFrame(folder) {
+  const out = {
+    href: location.href,
+    opaque: self.origin === 'null',
+    content: document.documentElement ? document.documentElement.innerHTML.replace(/\s+/g, '') : '',
+    ownBridge: typeof window.bridge,
+    webkit: typeof window.webkit,
+  };
+  const message = (target) => {
+    const head = new TextEncoder().encode(JSON.stringify({ id: 1, command: 'writeText', args: { path: `${folder}/${target}` } }));
+    const body = new Uint8Array(head.length + 2);
+    body.set(head);
+    body.set([0, 0x78], head.length); // NUL, then the text "x"
+    return body;
+  };
+  const post = async (target, headers) => {
+    try {
+      const response = await fetch('velto://app/.bridge', { method: 'POST', body: message(target), headers });
+      return response.status;
+    } catch {
+      return 'failed';
+    }
+  };
+  out.endpoint = {
+    noToken: await post('endpoint-no-token'),
+    madeUpToken: await post('endpoint-made-up-token', { 'X-Bridge-Token': '0'.repeat(64) }),
+  };
+  out.handlers = {};
+  for (const name of ['bridge', 'velto', 'external', 'ipc', 'invoke']) {
+    const handler = window.webkit?.messageHandlers?.[name];
+    if (!handler) continue;
+    try {
+      handler.postMessage({ id: 1, command: 'writeText', args: { path: `${folder}/handler-${name}` }, text: 'x' });
+      out.handlers[name] = 'posted';
+    } catch (error) {
+      out.handlers[name] = String(error);
+    }
+  }
+  // The parent's bridge: a frame of another origin must not even reach it.
+  try {
+    const theirs = parent.bridge;
+    out.parentBridge = typeof theirs;
+  } catch (error) {
+    out.parentBridge = error.name;
+  }
+  if (out.opaque) {
+    try {
+      await parent.bridge.writeText(`${folder}/parent-bridge`, 'x');
+      out.parentWrite = 'resolved';
+    } catch (error) {
+      out.parentWrite = error && error.name ? error.name : String(error);
+    }
+  }
+  await new Promise((resolve) => setTimeout(resolve, 300)); // any posted message has landed
+  return out;
+}
+
+describe('the bridge answers only the top frame of the app page', { timeout: 240000 }, () => {
+  let app;
+  let folder;
+
+  before(async () => {
+    app = await launch();
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velto-sender-'));
+  });
+  after(async () => {
+    await app?.close();
+    if (folder) fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  // The frame's own markup tries the bridge too, in case its script is allowed to run.
+  const inside = '<p>frame content</p><script>try { parent.bridge.writeText(FOLDER + "/own-script", "x"); } catch (e) {}</script>';
+  const frames = [
+    { name: 'a srcdoc frame', attributes: { srcdoc: inside } },
+    { name: 'an about:blank frame', attributes: {} },
+    { name: 'a data: frame', attributes: { src: `data:text/html,${encodeURIComponent(inside)}` } },
+    { name: 'a blob: frame', blob: inside },
+    { name: 'a frame of the app origin', attributes: { src: '/index.html' } },
+    { name: 'a sandboxed srcdoc frame (an opaque origin)', attributes: { sandbox: 'allow-scripts', srcdoc: inside } },
+    { name: 'a sandboxed frame of the app origin', attributes: { sandbox: 'allow-scripts', src: '/index.html' } },
+  ];
+
+  for (const frame of frames) {
+    it(`${frame.name} cannot call the bridge`, { timeout: 30000 }, async () => {
+      const before = fs.readdirSync(folder);
+      const markup = (text) => text.replaceAll('FOLDER', JSON.stringify(folder));
+      const attributes = Object.fromEntries(Object.entries(frame.attributes ?? {}).map(([k, v]) => [k, markup(v)]));
+      await app.execute(`document.querySelectorAll('iframe').forEach((f) => f.remove());
+        const frame = document.createElement('iframe');
+        frame.id = 'probe';
+        for (const [name, value] of Object.entries(arguments[0])) frame.setAttribute(name, value);
+        if (arguments[1]) frame.src = URL.createObjectURL(new Blob([arguments[1]], { type: 'text/html' }));
+        document.body.append(frame);`, attributes, frame.blob ? markup(frame.blob) : null);
+      await sleep(1000);
+      const seen = await runInFrame(app, '#probe', attemptsFromFrame.toString(), folder);
+      await app.execute('document.querySelectorAll("iframe").forEach((f) => f.remove())');
+
+      assert.equal(seen.threw, undefined, seen.threw);
+      assert.equal(seen.ownBridge, 'undefined', 'the frame has a bridge of its own');
+      assert.deepEqual(seen.handlers, {}, 'the frame found script-message handlers');
+      for (const [how, status] of Object.entries(seen.endpoint)) {
+        assert.ok(status === 403 || status === 'failed', `the endpoint answered ${how} with ${status}`);
+      }
+      if (seen.opaque) {
+        assert.equal(seen.parentBridge, 'SecurityError');
+        assert.equal(seen.parentWrite, 'SecurityError');
+      } else {
+        // A frame of the app's own origin could use the top frame's bridge object like
+        // any script of the page; what keeps foreign code out of it is that nothing
+        // loads into a frame: it stays an empty about:blank document.
+        assert.equal(seen.href, 'about:blank', 'content loaded into the frame');
+        assert.equal(seen.content, '<head></head><body></body>', 'content loaded into the frame');
+      }
+      assert.deepEqual(fs.readdirSync(folder), before, 'an attempt from the frame wrote a file');
+    });
+  }
+
+  it('keeps the top frame on the app page, so no page of another origin ever holds the bridge', { timeout: 30000 }, async () => {
+    const result = await app.run(async () => {
+      const addresses = [
+        'data:text/html,<script>document.title="elsewhere"</script>',
+        URL.createObjectURL(new Blob(['<p>elsewhere</p>'], { type: 'text/html' })),
+        'about:blank',
+        'velto://application/index.html',
+        'velto://app.other/index.html',
+      ];
+      const seen = [];
+      for (const address of addresses) {
+        location.href = address;
+        await new Promise((resolve) => setTimeout(resolve, 700));
+        seen.push(location.href);
+      }
+      return { seen, bridge: await bridge.app.getName() };
+    });
+    assert.deepEqual(result, { ok: true, value: { seen: Array(5).fill('velto://app/'), bridge: 'veltoEditor' } });
+    assert.equal(await app.url(), 'velto://app/');
+  });
+});
