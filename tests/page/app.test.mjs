@@ -61,7 +61,8 @@ describe('notices', { timeout: 180_000 }, () => {
   // The page clock is paused, so every notice's three seconds are exact.
   async function pausedEditor() {
     const opened = await editor({ clock: true });
-    await opened.page.clock.pauseAt(await opened.page.evaluate(() => Date.now() + 10));
+    // A margin, so that the pause never lands in the page's past on a busy machine.
+    await opened.page.clock.pauseAt(await opened.page.evaluate(() => Date.now() + 500));
     return opened;
   }
   const shown = async (page) => (await notices(page)).map((n) => n.message);

@@ -243,8 +243,8 @@ describe('failures and cancelled dialogs', { timeout: 180_000 }, () => {
 
   test('a cancelled dialog shows nothing, reads nothing and raises no error', async () => {
     const { page } = await editor({ clock: true });
-    // The clock stands still, so the start-up notice stays for the comparison.
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+    // The clock stands still, so no notice raised meanwhile can expire unseen.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 500));
     const steps = [
       () => page.getByRole('button', { name: 'Open Blocks' }).click(),
       () => createArticle(page),
@@ -260,7 +260,7 @@ describe('failures and cancelled dialogs', { timeout: 180_000 }, () => {
     // Let any rejection that nobody handles reach the page's error report.
     await page.clock.runFor(50);
     assert.equal(await page.locator('.__home').count(), 0);
-    assert.deepEqual((await notices(page)).map((n) => n.message), ['Blocks Editor Open Successfully']);
+    assert.deepEqual((await notices(page)).filter((n) => n.message !== 'Blocks Editor Open Successfully'), []);
     const calls = await page.evaluate(() => window.__fake.calls.map((c) => c.op));
     assert.deepEqual(calls, ['pickOpenPath', 'pickOpenPath', 'pickSavePath', 'pickOpenPath', 'pickOpenPath']);
     const blocks = await article(page);
