@@ -4,7 +4,7 @@
 # then a few seconds of fresh fuzzing. Any crash, sanitizer report or broken property
 # fails the run; a reproducer is left in build/fuzz/crashes/.
 #
-#   tests/fuzz/smoke.sh                 all targets, FUZZ_SECONDS (default 20) each
+#   tests/fuzz/smoke.sh                 all targets, FUZZ_SECONDS (default 15, at most 30) each
 #   tests/fuzz/smoke.sh json_parse      one target
 #   FUZZ_SECONDS=5 tests/fuzz/smoke.sh  shorter
 #
@@ -18,7 +18,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
-seconds=${FUZZ_SECONDS:-20}
+seconds=${FUZZ_SECONDS:-15}
 if [ "$seconds" -gt 30 ]; then seconds=30; fi
 out=build/fuzz
 

@@ -110,7 +110,7 @@ class Session {
         if (notices.some((n) => n.message === success && n.status === 1)) return 'opened';
         if (notices.some((n) => n.status === 3)) return 'refused';
         return false;
-      }, success, { timeout: 0, polling: 50 });
+      }, success, { timeout: 0, polling: 'raf' });
       const result = await handle.jsonValue();
       await this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
       return result;
@@ -308,7 +308,7 @@ describe('script vectors in article fields', () => {
 
   test('vectors in the title, summary, author, categories and featured picture never run', async () => {
     const failures = {};
-    for (const { name, records } of fixtures.metaArticles()) failures[name] = await session.accept(text(records), { settle: 50 });
+    for (const { name, records } of fixtures.metaArticles()) failures[name] = await session.accept(text(records));
     reportAll(failures);
     // The drawer shows the last one's fields as text.
     await session.page.locator('.__float button', { hasText: 'Edit Meta' }).click();
