@@ -50,6 +50,7 @@ describe('adding blocks from the picker', { timeout: 180_000 }, () => {
     const { page } = await articleWith('Paragraph');
     await page.locator('.__block.__button').click();
     assert.equal(await page.locator('.__active, .__left_controller').count(), 0);
+    await screenshot(page, 'block-picker');
     await page.locator('.overlayer').click({ force: true });
     assert.equal(await page.locator('.__show_left').count(), 1, 'a click on the overlay leaves the picker open');
     await page.locator('.__show_left .__close').click();
@@ -347,7 +348,8 @@ describe('moving and deleting from the toolbar', { timeout: 180_000 }, () => {
 });
 
 describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
-  const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0];
+  // A real one-pixel picture, so the screenshots show it.
+  const png = [...Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')];
 
   test('"Choose picture" embeds the chosen file in the picture block', async () => {
     const { page } = await articleWith('Image');
@@ -388,6 +390,7 @@ describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
     const expected = 'data:image/png;base64,' + Buffer.from(png).toString('base64');
     await page.waitForFunction((src) => document.querySelector('.__drawer img').getAttribute('src') === src, expected);
     assert.equal((await article(page))[0].featured, expected);
+    await screenshot(page, 'drawer');
     await page.getByRole('button', { name: 'Done' }).click();
     assert.equal(await page.locator('.__drawer.__show, .overlayer').count(), 0);
   });

@@ -810,9 +810,11 @@ const {
           return;
         }
         if (path === null || path === undefined) return;
-        await this.saveImage(meta, path);
+        await this.saveImage(path, meta);
       },
-      async saveImage(meta, path) {
+      // `meta` is the record that was bound when the button was pressed; it gets
+      // the picture even if another article is opened while the file is read.
+      async saveImage(path, meta = this.meta) {
         try {
           const bytes = await window.bridge.readBytes(path);
           meta.featured = 'data:image/png;base64,' + _arrayBufferToBase64(bytes);
