@@ -434,7 +434,7 @@ describe('pasting', { timeout: 180_000 }, () => {
 });
 
 describe('screenshot', { timeout: 180_000 }, () => {
-  test('a full article at 1200 by 800 for the README', async () => {
+  test('a full article at 1200 by 800', async () => {
     const { page } = await editor({ width: 1200, height: 800, clock: true });
     const sample = sampleArticle();
     sample[2].text = 'Articles are built from <b>blocks</b>: headings, paragraphs, lists, tables, code and pictures. ' +
@@ -445,7 +445,11 @@ describe('screenshot', { timeout: 180_000 }, () => {
     // Let the notices expire and the selected frame finish its transition.
     await page.clock.runFor(3500);
     await page.waitForTimeout(600);
-    await page.screenshot({ path: new URL('../../docs/screenshot.png', import.meta.url).pathname });
     await screenshot(page, 'article');
+    // The README's picture comes from the real program's window; this page-only
+    // picture replaces it only when asked to.
+    if (process.env.VELTO_UPDATE_SCREENSHOT) {
+      await page.screenshot({ path: new URL('../../docs/screenshot.png', import.meta.url).pathname });
+    }
   });
 });
