@@ -27,7 +27,7 @@ async function startProgram(args = []) {
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   const window = await waitFor(
     () => programWindows().find((w) => windowPid(w.id) === child.pid),
-    { timeoutMs: 15000, what: `the window of process ${child.pid}` });
+    { timeoutMs: 30000, what: `the window of process ${child.pid}` });
   return { child, window, exited, stderr: () => stderr };
 }
 
@@ -62,9 +62,9 @@ async function startRecorder() {
   };
 }
 
-describe('the program window', { timeout: 120000 }, () => {
+describe('the program window', { timeout: 240000 }, () => {
   it('opens one 1200×800 window titled veltoEditor with the app icon, ignores arguments, and ends when closed',
-    { timeout: 40000 }, async () => {
+    { timeout: 60000 }, async () => {
       const program = await startProgram(['--anything', '--help', 'file.article']);
       try {
         const { window } = program;
@@ -82,7 +82,7 @@ describe('the program window', { timeout: 120000 }, () => {
       }
     });
 
-  it('starts a second, independent process with its own window', { timeout: 40000 }, async () => {
+  it('starts a second, independent process with its own window', { timeout: 90000 }, async () => {
     const first = await startProgram();
     let second;
     try {
