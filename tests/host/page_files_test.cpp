@@ -16,7 +16,9 @@ struct KeyCase {
   const char* key;  // nullptr: no page file can answer
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.uri; }
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.uri;
+}
 
 class KeyForUri : public ::testing::TestWithParam<KeyCase> {};
 
