@@ -44,10 +44,15 @@ int read_all(const std::string& path, std::string& out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (::fstat(fd, &st) != 0) {
+    // Keep fstat's own reason: st holds nothing meaningful when it fails.
+    const int error = errno;
     ::close(fd);
     return error;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
   }
   out.clear();
   if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
