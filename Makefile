@@ -26,7 +26,7 @@ build: setup $(BUILD)/CMakeCache.txt
 
 # The automation build: WebDriver enabled, scripted file dialogs. For tests only.
 automation: setup
-	@test -f $(AUTO_BUILD)/CMakeCache.txt || cmake -S . -B $(AUTO_BUILD) $(CMAKE_FLAGS) -DVELTO_AUTOMATION=ON
+	@test -f $(AUTO_BUILD)/CMakeCache.txt || cmake -S . -B $(AUTO_BUILD) $(CMAKE_FLAGS) -DVELTO_AUTOMATION=ON -DVELTO_BUILD_TESTS=OFF
 	cmake --build $(AUTO_BUILD) -j $(JOBS)
 
 run: build
