@@ -347,6 +347,31 @@ describe('moving and deleting from the toolbar', { timeout: 180_000 }, () => {
   });
 });
 
+describe('long articles', { timeout: 180_000 }, () => {
+  test('a block moved across a hundred-block boundary keeps its text, its place and its selection', async () => {
+    const { page } = await editor();
+    const file = [sampleArticle()[0]];
+    for (let i = 1; i <= 150; i++) file.push({ ...sampleArticle()[5], id: 1800000000000 + i, text: `line ${i}` });
+    await openArticle(page, '/long.article', file);
+    await page.locator('._100_').scrollIntoViewIfNeeded();
+    await page.locator('._100_ #editor').click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' moved');
+    await page.getByRole('button', { name: 'Move up' }).click();
+    await page.getByRole('button', { name: 'Move up' }).click();
+    const texts = (await article(page)).map((b) => b.text);
+    assert.deepEqual(texts.slice(97, 102), ['line 97', 'line 100 moved', 'line 98', 'line 99', 'line 101']);
+    assert.equal(await page.locator('._98_ #editor').innerText(), 'line 100 moved');
+    assert.equal(await page.locator('.__code.__active').count(), 1);
+    assert.ok(await page.locator('.__active ._98_').count(), 'the toolbars moved with the block');
+    // The toolbars hang outside the frame and must not be clipped away.
+    const box = await page.getByRole('button', { name: 'Move up' }).boundingBox();
+    const hit = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('button')?.getAttribute('aria-label'),
+      { x: box.x + box.width / 2, y: box.y + box.height / 2 });
+    assert.equal(hit, 'Move up');
+  });
+});
+
 describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
   // A real one-pixel picture, so the screenshots show it.
   const png = [...Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')];

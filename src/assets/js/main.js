@@ -559,6 +559,8 @@ const {
   // The block list and the editing surface
   // ---------------------------------------------------------------------------
 
+  const SECTION_SIZE = 100;
+  const SECTION_STYLE = 'content-visibility: auto; contain-intrinsic-size: auto 3000px; margin-left: -5px; padding-left: 5px;';
   const ACTIVE_PIECE = 'box-shadow: 3px 2px 7px rgba(0, 0, 0, 0.25);border-left: 5px solid #099EF2;border-right: 1px solid #099EF2;color:#099EF2;';
   const ADD_BOX = 'border: 1px dashed #099EF2;padding: .6rem;width: 95%;margin-top: .4rem';
 
@@ -700,6 +702,24 @@ const {
     data() { return { selected: {} }; },
     computed: {
       keys() { return uniqueKeys(this.blocks, (block) => block && block.id); },
+      // The wrappers stand in sections of SECTION_SIZE. A section off screen is
+      // neither laid out nor painted (content-visibility), so a keystroke costs
+      // the same in a long article as in a short one. Containment clips what
+      // hangs outside a section, so the section of the selected block, whose
+      // toolbars hang out of its frame, is left as it is; the other sections
+      // reach 5 px further left, where the block frames' left border lies.
+      sections() {
+        const at = this.blocks.indexOf(this.selected);
+        const sections = [];
+        for (let start = 0; start < this.blocks.length; start += SECTION_SIZE) {
+          const end = Math.min(start + SECTION_SIZE, this.blocks.length);
+          const indices = [];
+          for (let i = start; i < end; i++) indices.push(i);
+          const style = at >= start && at < end ? '' : SECTION_STYLE;
+          sections.push({ start, indices, style });
+        }
+        return sections;
+      },
     },
     methods: {
       classes(block) {
@@ -716,12 +736,15 @@ const {
       window.setBlock = (block) => this.setBlock(block);
       window.selectBlock = () => { this.selected = this.blocks[this.blocks.length - 1]; };
     },
-    // v-memo keeps a change of selection from drawing every block again: only the
-    // block that gains and the block that loses the selection are drawn.
+    // A block view is handed the selection only when it is its own record, so a
+    // change of selection draws anew just the block that gains it and the block
+    // that loses it; the others' properties stay as they were.
     template: `
       <div>
-        <div v-for="(block, index) in blocks" :key="keys[index]" v-memo="[block, index, block === selected, blocks]">
-          <Block v-if="block.type !== 'meta'" :class="classes(block)" :block="block" :index="index" :selected="selected" :blocks="blocks"></Block>
+        <div v-for="section in sections" :key="section.start" :style="section.style">
+          <div v-for="index in section.indices" :key="keys[index]">
+            <Block v-if="blocks[index].type !== 'meta'" :class="classes(blocks[index])" :block="blocks[index]" :index="index" :selected="blocks[index] === selected ? selected : null" :blocks="blocks"></Block>
+          </div>
         </div>
         <div class="__block __button" role="button" tabindex="0" @click="setAdding" @keydown.enter.prevent="setAdding" @keydown.space.prevent="setAdding">
           <a>+ Add Block</a>
