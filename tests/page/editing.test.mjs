@@ -365,6 +365,8 @@ describe('long articles', { timeout: 180_000 }, () => {
     assert.equal(await page.locator('.__code.__active').count(), 1);
     assert.ok(await page.locator('.__active ._98_').count(), 'the toolbars moved with the block');
     // The toolbars hang outside the frame and must not be clipped away.
+    // Away from the floating action bar, which stands above the sheet.
+    await page.locator('._98_').evaluate((el) => el.scrollIntoView({ block: 'center' }));
     const box = await page.getByRole('button', { name: 'Move up' }).boundingBox();
     const hit = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('button')?.getAttribute('aria-label'),
       { x: box.x + box.width / 2, y: box.y + box.height / 2 });
