@@ -228,11 +228,11 @@ describe('a long save killed at a random moment', { timeout: 25 * 60000 }, () =>
       { timeoutMs: 30000, what: 'the pictures to show' });
   }
 
-  async function startWithBigArticle() {
+  async function launchWithBigArticle() {
     const app = await launch({ scriptTimeoutMs: 120000 });
     try {
       await showBigArticle(app);
-      return { app, pointer: await pointerFor(app) };
+      return app;
     } catch (error) {
       await app.close();
       throw error;
@@ -249,75 +249,86 @@ describe('a long save killed at a random moment', { timeout: 25 * 60000 }, () =>
   const strays = () => fs.readdirSync(folder).filter((name) => name !== path.basename(target));
 
   it('leaves the complete old or the complete new article, never anything between', { timeout: 20 * 60000 }, async (t) => {
-    // An uninterrupted save first: it gives the new text's digest and how long the
-    // phases of a save take here, so the kills can be spread over all of them.
-    restoreOld();
-    const timing = {};
-    {
-      const { app, pointer } = await startWithBigArticle();
-      const watcher = fs.watch(folder, (event, name) => {
-        const at = Date.now() - timing.start;
-        if (name?.endsWith('.tmp') && timing.tempAt === undefined) timing.tempAt = at;
-        if (name === path.basename(target) && event === 'rename') timing.renameAt = at;
-      });
-      try {
-        app.setDialogs([target]);
-        timing.start = Date.now();
-        await pointer.click(buttonNamed('Save'));
-        await waitForNotice(app, '__success', `Saved To ${target}`, 120000);
-        timing.noticeAt = Date.now() - timing.start;
-      } finally {
-        watcher.close();
-        await app.close();
-      }
-      const text = fs.readFileSync(target);
-      newHash = sha256(text);
-      newSize = text.length;
-      assert.notEqual(newHash, oldHash);
-      assert.ok(newSize > 95e6, `the article is only ${newSize} bytes`);
-      assert.deepEqual(strays(), [], 'an uninterrupted save left files beside the article');
-    }
-    const end = timing.renameAt ?? timing.noticeAt;
-    const diskStart = Math.min(timing.tempAt ?? 0, end);
-    t.diagnostic(`uninterrupted save of ${newSize} bytes: temporary file after ${timing.tempAt} ms, ` +
-      `renamed after ${timing.renameAt} ms, notice after ${timing.noticeAt} ms`);
-
-    // Half of the kills fall anywhere in the save, counted from the click; the other
-    // half while the file system is being written, counted from the moment the
+    // The first save runs to its end: it gives the new text's digest and how long the
+    // phases of a save take, so that the kills after it can be spread over all of
+    // them. Half of the kills fall anywhere in the save, counted from the click; the
+    // other half while the file system is written, counted from the moment the
     // temporary file shows. Each kill of a half takes a random point in its own slice
-    // of the span, so the kills cover all of it.
-    const writeSpan = Math.max(end - diskStart, 200);
-    const plan = Array.from({ length: KILLS }, (_, i) => {
+    // of the span, so together they cover all of it.
+    //
+    // The next program starts while the current one saves, as a second process would
+    // on a busy desktop; the first save shares the machine the same way, so its timing
+    // holds for the kills.
+    const timing = {};
+    // Both spans run on to the notice, a little past it for the first, so that some
+    // kills land after the rename too.
+    const plan = (i) => {
+      const end = timing.noticeAt;
+      const diskStart = Math.min(timing.tempAt ?? 0, end);
       const share = (Math.floor(i / 2) + Math.random()) / (KILLS / 2);
       return i % 2 === 0
-        ? { from: 'click', delay: Math.round(share * end * 1.05) }
-        : { from: 'temporary file', delay: Math.round(share * writeSpan) };
-    });
+        ? { from: 'click', delay: Math.round(share * end * 1.1) }
+        : { from: 'temporary file', delay: Math.round(share * Math.max(end - diskStart, 200)) };
+    };
 
     const outcomes = [];
-    for (const { from, delay } of plan) {
-      restoreOld();
-      const before = new Set(strays());
-      const { app, pointer } = await startWithBigArticle();
-      let tempShown;
-      const tempFile = new Promise((resolve) => { tempShown = resolve; });
-      const watcher = fs.watch(folder, (event, name) => {
-        if (name?.endsWith('.tmp') && !before.has(name)) tempShown();
-      });
-      try {
-        app.setDialogs([target]);
-        await pointer.click(buttonNamed('Save'));
-        if (from === 'temporary file') await Promise.race([tempFile, sleep(60000)]);
-        await sleep(delay);
-        const victims = killProgram(app);
-        await waitFor(() => victims.every((pid) => !isRunning(pid)), { what: 'the killed processes to end' });
-      } finally {
-        watcher.close();
-        await app.close();
+    let next = launchWithBigArticle();
+    next.catch(() => {}); // awaited below; a failure must not go unhandled meanwhile
+    try {
+      for (let round = 0; round <= KILLS; round++) {
+        const app = await next;
+        next = null;
+        restoreOld();
+        const before = new Set(strays());
+        let tempShown;
+        const tempFile = new Promise((resolve) => { tempShown = resolve; });
+        const start = Date.now();
+        const watcher = fs.watch(folder, (event, name) => {
+          if (!name?.endsWith('.tmp') || before.has(name)) return;
+          tempShown();
+          if (round === 0) timing.tempAt ??= Date.now() - start;
+        });
+        const kill = round === 0 ? null : plan(round - 1);
+        try {
+          const pointer = await pointerFor(app);
+          app.setDialogs([target]);
+          await pointer.click(buttonNamed('Save'));
+          if (round < KILLS) {
+            next = launchWithBigArticle();
+            next.catch(() => {});
+          }
+          if (!kill) {
+            await waitFor(() => fs.statSync(target).size !== oldText.length, { timeoutMs: 120000, intervalMs: 20, what: 'the save' });
+            timing.renameAt = Date.now() - start;
+            await waitForNotice(app, '__success', `Saved To ${target}`, 120000);
+            timing.noticeAt = Date.now() - start;
+          } else {
+            if (kill.from === 'temporary file') await Promise.race([tempFile, sleep(60000)]);
+            await sleep(kill.delay);
+            const victims = killProgram(app);
+            await waitFor(() => victims.every((pid) => !isRunning(pid)), { what: 'the killed processes to end' });
+          }
+        } finally {
+          watcher.close();
+          await app.close();
+        }
+        const text = fs.readFileSync(target);
+        if (!kill) {
+          newHash = sha256(text);
+          newSize = text.length;
+          assert.notEqual(newHash, oldHash);
+          assert.ok(newSize > 95e6, `the article is only ${newSize} bytes`);
+          assert.deepEqual(strays(), [], 'an uninterrupted save left files beside the article');
+          t.diagnostic(`uninterrupted save of ${newSize} bytes: temporary file after ${timing.tempAt} ms, ` +
+            `renamed after ${timing.renameAt} ms, notice after ${timing.noticeAt} ms`);
+          continue;
+        }
+        const digest = sha256(text);
+        const state = digest === oldHash ? 'old' : digest === newHash ? 'new' : `torn (${text.length} bytes)`;
+        outcomes.push({ ...kill, state, left: strays().filter((name) => !before.has(name)) });
       }
-      const digest = sha256(fs.readFileSync(target));
-      const state = digest === oldHash ? 'old' : digest === newHash ? 'new' : `torn (${fs.statSync(target).size} bytes)`;
-      outcomes.push({ from, delay, state, left: strays().filter((name) => !before.has(name)) });
+    } finally {
+      if (next) await next.then((app) => app.close(), () => {});
     }
 
     const summary = outcomes.map((o) => `${o.delay} ms after the ${o.from}: ${o.state}${o.left.length ? `, left ${o.left.join(' ')}` : ''}`);
@@ -330,8 +341,9 @@ describe('a long save killed at a random moment', { timeout: 25 * 60000 }, () =>
     assert.ok(newHash, 'the kills did not run');
     const leftByKills = strays();
     t.diagnostic(`files beside the article after the kills: ${leftByKills.join(', ') || 'none'}`);
-    const { app, pointer } = await startWithBigArticle();
+    const app = await launchWithBigArticle();
     try {
+      const pointer = await pointerFor(app);
       app.setDialogs([target]);
       await pointer.click(buttonNamed('Save'));
       await waitForNotice(app, '__success', `Saved To ${target}`, 120000);
@@ -511,6 +523,7 @@ describe('permission faults for a program run by an ordinary user', { timeout: 1
     fs.chownSync(runtime, 65534, 65534);
     const env = {
       HOME: runtime, XDG_RUNTIME_DIR: runtime, XDG_CACHE_HOME: runtime, XDG_CONFIG_HOME: runtime, XDG_DATA_HOME: runtime,
+      MESA_SHADER_CACHE_DISABLE: 'true',
     };
     if (process.env.XAUTHORITY) {
       env.XAUTHORITY = path.join(work, 'xauthority');
@@ -536,7 +549,10 @@ describe('permission faults for a program run by an ordinary user', { timeout: 1
     await waitForNotice(app, '__success', 'File Open');
   });
   after(async () => {
+    // Its folders can only go once every process of the program has ended.
+    const processes = app ? app.programPids().flatMap((pid) => [pid, ...descendants(pid)]) : [];
     await app?.close();
+    await waitFor(() => processes.every((pid) => !isRunning(pid)), { what: 'the program to end' }).catch(() => {});
     if (work) fs.rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
