@@ -133,7 +133,7 @@ TEST_F(BridgeTest, BadMessagesGetAnAnswerToo) {
   EXPECT_EQ(value.dump(), R"({"id":3,"ok":false,"error":"the message names no command"})");
 }
 
-TEST_F(BridgeTest, FileContentsTravelAsRawBytes) {
+TEST_F(BridgeTest, FileContentsTravelAsTheirOwnBytes) {
   TempFolder folder;
   const std::string bytes = std::string(
       "\xEF\xBB\xBF"
@@ -143,7 +143,7 @@ TEST_F(BridgeTest, FileContentsTravelAsRawBytes) {
 
   std::optional<Answer> answer = send(R"({"id":1,"command":"readText","args":{"path":")" + folder / "a.txt" + "\"}}");
   ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(answer->content_type, "application/octet-stream");
+  EXPECT_EQ(answer->content_type, kTextType);
   EXPECT_TRUE(answer->body == bytes);
 
   write_file(folder / "b.bin", "\xFF\x00\x01");
@@ -167,6 +167,19 @@ TEST_F(BridgeTest, WriteTextWritesThePayloadAndRefusesWhatIsNotUtf8) {
   EXPECT_EQ(answer->body, R"({"id":5,"ok":false,"error":")" + path + R"(: the text is not valid UTF-8"})");
   EXPECT_EQ(read_file(path), text);
   EXPECT_EQ(error_of("writeText", R"({"path":null})"), "no path was given");
+
+  // A message that carries no text at all leaves the file as it was, while an empty text
+  // empties it; the file channel hands the payload over apart from the envelope.
+  EXPECT_EQ(error_of("writeText", R"({"path":")" + path + "\"}"), "the text to write must be a string");
+  EXPECT_EQ(read_file(path), text);
+  int answers = 0;
+  const std::string envelope = R"({"id":6,"command":"writeText","args":{"path":")" + path + "\"}}";
+  bridge_.handle_message(envelope, std::string_view(), [&](Answer a) {
+    ++answers;
+    EXPECT_EQ(a.body, R"({"id":6,"ok":true,"value":null})");
+  });
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(read_file(path), "");
 }
 
 TEST_F(BridgeTest, SaveDialogAddsTheDefaultExtensionOnlyWhenTheNameHasNone) {
@@ -251,7 +264,8 @@ TEST_F(BridgeTest, OnlyTheTokenHolderOnTheAppPageIsHeard) {
   Bridge other(other_host, {"veltoEditor", "0.1.0"}, nullptr);
   EXPECT_NE(other.token(), token);
   const std::string script = bridge_.page_script();
-  EXPECT_NE(script.find("(\"" + token + "\", \"velto://app/.bridge\");"), std::string::npos);
+  EXPECT_NE(script.find("(\"" + token + "\", \"velto://app/.bridge\", \"" + std::string(kFileChannel) + "\");"),
+            std::string::npos);
   EXPECT_EQ(script.rfind("//", 0), 0u);
 }
 

@@ -24,7 +24,7 @@ mode_t mode_of(const std::string& path) {
   return st.st_mode & 07777;
 }
 
-TEST(ReadText, GivesTheBytesOfUtf8TextWithItsByteOrderMark) {
+TEST(ReadText, GivesUtf8TextWithItsByteOrderMarkAsText) {
   TempFolder folder;
   const std::string cases[] = {"", "plain",
                                "\xEF\xBB\xBF"
@@ -34,15 +34,26 @@ TEST(ReadText, GivesTheBytesOfUtf8TextWithItsByteOrderMark) {
     write_file(folder / "a.txt", text);
     const Outcome outcome = read_text(folder / "a.txt");
     ASSERT_FALSE(outcome.failed()) << outcome.data;
-    EXPECT_EQ(outcome.kind, Outcome::Kind::Bytes);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Text);
     EXPECT_EQ(outcome.data, text);
   }
 }
 
 TEST(ReadText, RefusesBytesThatAreNotUtf8) {
   TempFolder folder;
-  // A stray byte, a cut-off sequence, an overlong form, a surrogate, a value past U+10FFFF.
-  const std::string cases[] = {"ok\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xEF\xBB"};
+  // A stray byte, a cut-off sequence, an overlong form, a surrogate, a value past U+10FFFF;
+  // then a stray byte just before, at and after an eight-byte boundary of plain ASCII,
+  // where the validator passes over whole words.
+  const std::string cases[] = {"ok\xFF",
+                               "\xC3",
+                               "\xC0\xAF",
+                               "\xED\xA0\x80",
+                               "\xF4\x90\x80\x80",
+                               "\xEF\xBB",
+                               std::string(7, 'a') + "\xFF",
+                               std::string(8, 'a') + "\xFF",
+                               std::string(9, 'a') + "\xFF" + std::string(20, 'b'),
+                               std::string(16, 'a') + "\xE2\x82"};
   for (const std::string& bytes : cases) {
     write_file(folder / "bad.txt", bytes);
     const Outcome outcome = read_text(folder / "bad.txt");

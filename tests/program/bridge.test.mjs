@@ -235,6 +235,57 @@ describe('the served page', { timeout: 120000 }, () => {
     });
   });
 
+  it('answers the file channel only with the token of the top frame, from no frame', { timeout: 40000 }, async () => {
+    const folder = tempFolder();
+    try {
+      // The top frame itself, without the token or with a made-up one.
+      const top = await app.run(async (dir) => {
+        const channel = window.webkit.messageHandlers.veltoFiles;
+        const attempt = async (message) => {
+          try { return `answered ${JSON.stringify(await channel.postMessage(message))}`; } catch (error) { return error.message; }
+        };
+        const envelope = JSON.stringify({ id: 1, command: 'writeText', args: { path: `${dir}/top` } });
+        return [
+          await attempt({ message: envelope, payload: 'x' }),
+          await attempt({ token: 'f'.repeat(64), message: envelope, payload: 'x' }),
+          await attempt({ token: null, message: envelope, payload: 'x' }),
+          await attempt('writeText'),
+        ];
+      }, folder);
+      assert.deepEqual(top, { ok: true, value: Array(4).fill('the bridge answers only the editor page') });
+
+      // A frame of the app's origin and a sandboxed one (an opaque origin) see the handler
+      // too, since the engine offers it to every frame; what they lack is the token.
+      for (const sandbox of [null, 'allow-scripts']) {
+        await app.execute(`const frame = document.createElement('iframe');
+          frame.id = 'probe';
+          if (arguments[0]) frame.setAttribute('sandbox', arguments[0]);
+          frame.srcdoc = '<p>frame</p>';
+          document.body.append(frame);`, sandbox);
+        await sleep(500);
+        const element = await app.request('POST', app.session('/element'), { using: 'css selector', value: '#probe' });
+        await app.request('POST', app.session('/frame'), { id: element });
+        let seen;
+        try {
+          seen = await app.run(async (dir) => {
+            const channel = window.webkit?.messageHandlers?.veltoFiles;
+            if (!channel) return 'no handler';
+            const envelope = JSON.stringify({ id: 1, command: 'writeText', args: { path: `${dir}/frame` } });
+            try { await channel.postMessage({ token: '0'.repeat(64), message: envelope, payload: 'x' }); return 'answered'; } catch (error) { return error.message; }
+          }, folder);
+        } finally {
+          await app.request('POST', app.session('/frame/parent'), {});
+          await app.execute('document.getElementById("probe").remove()');
+        }
+        assert.ok(seen.ok, seen.error);
+        assert.ok(['no handler', 'the bridge answers only the editor page'].includes(seen.value), `${sandbox}: ${seen.value}`);
+      }
+      assert.deepEqual(fs.readdirSync(folder), []);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
   it('answers bridge requests only with the token of the top frame', { timeout: 20000 }, async () => {
     const result = await app.run(async () => {
       const body = JSON.stringify({ id: 1, command: 'app.getName', args: {} });
@@ -339,13 +390,29 @@ describe('the bridge operations', { timeout: 180000 }, () => {
     }, path.join(folder, 'bom.txt'));
     assert.deepEqual(read, { ok: true, value: [3, 0xfeff, 'hé'] });
 
-    const bytes = Buffer.from([0, 1, 2, 0xfe, 0xff, 0x80, 0x89, 0x50, 0x4e, 0x47]);
+    // Every byte value, in a length that is no multiple of three, and an empty file.
+    const bytes = Buffer.from([...Array(256).keys(), 0x89, 0x50, 0x4e, 0x47].reverse());
     fs.writeFileSync(path.join(folder, 'picture.png'), bytes);
-    const readBytes = await app.run(async (p) => {
+    fs.writeFileSync(path.join(folder, 'empty.png'), '');
+    const readBytes = await app.run(async (p, empty) => {
       const b = await bridge.readBytes(p);
-      return { isUint8Array: b instanceof Uint8Array, bytes: Array.from(b) };
-    }, path.join(folder, 'picture.png'));
-    assert.deepEqual(readBytes, { ok: true, value: { isUint8Array: true, bytes: [...bytes] } });
+      const none = await bridge.readBytes(empty);
+      return { isUint8Array: b instanceof Uint8Array, bytes: Array.from(b), empty: [none instanceof Uint8Array, none.length] };
+    }, path.join(folder, 'picture.png'), path.join(folder, 'empty.png'));
+    assert.deepEqual(readBytes, { ok: true, value: { isUint8Array: true, bytes: [...bytes], empty: [true, 0] } });
+
+    // NUL characters cross both ways; a lone surrogate has no UTF-8 form and is written as
+    // U+FFFD, as TextEncoder writes it; an empty text empties the file.
+    const odd = path.join(folder, 'odd.txt');
+    const oddText = await app.run(async (p) => {
+      await bridge.writeText(p, 'a\u0000b\ud800c\u{1F600}');
+      const back = await bridge.readText(p);
+      await bridge.writeText(`${p}.empty`, '');
+      return [...back].map((c) => c.codePointAt(0));
+    }, odd);
+    assert.deepEqual(fs.readFileSync(odd), Buffer.from('a\u0000b\ufffdc\u{1F600}', 'utf8'));
+    assert.deepEqual(oddText, { ok: true, value: [0x61, 0, 0x62, 0xfffd, 0x63, 0x1f600] });
+    assert.equal(fs.readFileSync(`${odd}.empty`, 'utf8'), '');
 
     // A big article (pictures embedded as data URLs) crosses whole, both ways.
     const big = path.join(folder, 'big.article');

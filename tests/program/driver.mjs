@@ -163,7 +163,9 @@ class App {
       signal: AbortSignal.timeout(timeoutMs),
     });
     const answer = await response.json();
-    if (!response.ok || (answer.value && answer.value.error)) {
+    // A WebDriver error is { error, message, stacktrace }; a rejection that run() reports
+    // is { ok: false, error, type } and is an answer, not an error of the driver.
+    if (!response.ok || (answer.value && answer.value.error && 'message' in answer.value)) {
       throw new WebDriverError(`${method} ${route}: ${answer.value?.error}: ${answer.value?.message}`);
     }
     return answer.value;

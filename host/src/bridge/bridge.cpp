@@ -157,11 +157,13 @@ std::string Bridge::page_script() const {
   json::append_quoted(script, token_);
   script += ", ";
   json::append_quoted(script, std::string(assets::kOrigin) + std::string(kEndpointKey));
+  script += ", ";
+  json::append_quoted(script, std::string(kFileChannel));
   script += ");\n";
   return script;
 }
 
-void Bridge::dispatch(const std::string& command, const json::Value& args, std::string payload, Reply reply) {
+void Bridge::dispatch(const std::string& command, const json::Value& args, Payload payload, Reply reply) {
   const auto it = commands_.find(command);
   if (it != commands_.end()) {
     (this->*(it->second))(args, payload, reply);
@@ -179,9 +181,13 @@ void Bridge::dispatch(const std::string& command, const json::Value& args, std::
 
 void Bridge::handle_message(std::string_view message, std::function<void(Answer)> done) {
   const size_t split = message.find('\0');
-  std::string payload = split == std::string_view::npos ? std::string() : std::string(message.substr(split + 1));
+  handle_message(message.substr(0, split), split == std::string_view::npos ? Payload() : message.substr(split + 1),
+                 std::move(done));
+}
+
+void Bridge::handle_message(std::string_view envelope_text, Payload payload, std::function<void(Answer)> done) {
   std::string error;
-  const std::optional<json::Value> envelope = json::parse(message.substr(0, split), &error);
+  const std::optional<json::Value> envelope = json::parse(envelope_text, &error);
   const json::Value* id = envelope ? envelope->find("id") : nullptr;
   const json::Value id_value = id ? *id : json::Value(nullptr);
   const std::string* command = envelope ? envelope->find_string("command") : nullptr;
@@ -191,17 +197,19 @@ void Bridge::handle_message(std::string_view message, std::function<void(Answer)
     return;
   }
   const json::Value* args = envelope->find("args");
-  dispatch(*command, args ? *args : json::Value(json::Value::Object{}), std::move(payload),
+  dispatch(*command, args ? *args : json::Value(json::Value::Object{}), payload,
            [id_value, done = std::move(done)](Outcome outcome) {
              if (outcome.kind == Outcome::Kind::Bytes) {
                done({"application/octet-stream", std::move(outcome.data)});
+             } else if (outcome.kind == Outcome::Kind::Text) {
+               done({std::string(kTextType), std::move(outcome.data)});
              } else {
                done(json_answer(id_value, outcome));
              }
            });
 }
 
-void Bridge::pick_open_path(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::pick_open_path(const json::Value& args, Payload, Reply& reply) {
   host_.pick_open_path(filters_arg(args), args.find_bool("multiple", false),
                        [reply, multiple = args.find_bool("multiple", false)](auto chosen) {
                          if (!chosen || chosen->empty()) return reply(Outcome::of(nullptr));
@@ -211,7 +219,7 @@ void Bridge::pick_open_path(const json::Value& args, std::string&, Reply& reply)
                        });
 }
 
-void Bridge::pick_save_path(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::pick_save_path(const json::Value& args, Payload, Reply& reply) {
   std::vector<FileFilter> filters = filters_arg(args);
   host_.pick_save_path(filters, [reply, filters](std::optional<std::string> chosen) {
     if (!chosen) return reply(Outcome::of(nullptr));
@@ -219,60 +227,62 @@ void Bridge::pick_save_path(const json::Value& args, std::string&, Reply& reply)
   });
 }
 
-void Bridge::read_text(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::read_text(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) reply(files::read_text(*path));
 }
 
-void Bridge::read_bytes(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::read_bytes(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) reply(files::read_bytes(*path));
 }
 
-void Bridge::write_text(const json::Value& args, std::string& payload, Reply& reply) {
+void Bridge::write_text(const json::Value& args, Payload payload, Reply& reply) {
   const std::string* path = string_arg(args, "path", reply);
   if (!path) return;
-  // The page encodes the text; bytes that are not UTF-8 did not come from it.
-  if (!utf8::is_valid(payload)) return reply(Outcome::failure(*path + ": the text is not valid UTF-8"));
-  if (auto failure = files::write_atomically(*path, payload)) return reply(Outcome::failure(*failure));
+  // A message without the text must not empty the file.
+  if (!payload) return reply(Outcome::failure("the text to write must be a string"));
+  // The page's text arrives as UTF-8; bytes that are not UTF-8 did not come from it.
+  if (!utf8::is_valid(*payload)) return reply(Outcome::failure(*path + ": the text is not valid UTF-8"));
+  if (auto failure = files::write_atomically(*path, *payload)) return reply(Outcome::failure(*failure));
   reply(Outcome::of(nullptr));
 }
 
-void Bridge::fs_read_dir(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::fs_read_dir(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) reply(files::list_folder(*path));
 }
 
-void Bridge::fs_copy_file(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::fs_copy_file(const json::Value& args, Payload, Reply& reply) {
   const std::string* from = string_arg(args, "from", reply);
   const std::string* to = from ? string_arg(args, "to", reply) : nullptr;
   if (to) reply(files::copy_file(*from, *to));
 }
 
-void Bridge::fs_create_dir(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::fs_create_dir(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) {
     reply(files::create_folder(*path, args.find_bool("recursive", false)));
   }
 }
 
-void Bridge::fs_remove_dir(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::fs_remove_dir(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) {
     reply(files::remove_folder(*path, args.find_bool("recursive", false)));
   }
 }
 
-void Bridge::fs_remove_file(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::fs_remove_file(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) reply(files::remove_file(*path));
 }
 
-void Bridge::fs_rename(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::fs_rename(const json::Value& args, Payload, Reply& reply) {
   const std::string* from = string_arg(args, "from", reply);
   const std::string* to = from ? string_arg(args, "to", reply) : nullptr;
   if (to) reply(files::rename(*from, *to));
 }
 
-void Bridge::fs_exists(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::fs_exists(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) reply(files::exists(*path));
 }
 
-void Bridge::dialog_message(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::dialog_message(const json::Value& args, Payload, Reply& reply) {
   const std::string* message = string_arg(args, "message", reply);
   if (!message) return;
   const std::string* kind = args.find_string("kind");
@@ -283,19 +293,19 @@ void Bridge::dialog_message(const json::Value& args, std::string&, Reply& reply)
   host_.show_message(title_or(args, info_.name), *message, shown, [reply] { reply(Outcome::of(nullptr)); });
 }
 
-void Bridge::dialog_ask(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::dialog_ask(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* message = string_arg(args, "message", reply)) {
     host_.ask(title_or(args, info_.name), *message, Question::YesNo, [reply](bool yes) { reply(Outcome::of(yes)); });
   }
 }
 
-void Bridge::dialog_confirm(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::dialog_confirm(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* message = string_arg(args, "message", reply)) {
     host_.ask(title_or(args, info_.name), *message, Question::OkCancel, [reply](bool ok) { reply(Outcome::of(ok)); });
   }
 }
 
-void Bridge::path_resolve(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::path_resolve(const json::Value& args, Payload, Reply& reply) {
   const auto parts = string_list_arg(args, "paths", reply);
   if (!parts) return;
   char cwd[PATH_MAX];
@@ -303,45 +313,45 @@ void Bridge::path_resolve(const json::Value& args, std::string&, Reply& reply) {
   reply(Outcome::of(paths::resolve(*parts, here)));
 }
 
-void Bridge::path_normalize(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::path_normalize(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) reply(Outcome::of(paths::normalize(*path)));
 }
 
-void Bridge::path_join(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::path_join(const json::Value& args, Payload, Reply& reply) {
   if (const auto parts = string_list_arg(args, "paths", reply)) reply(Outcome::of(paths::join(*parts)));
 }
 
-void Bridge::path_dirname(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::path_dirname(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) reply(Outcome::of(paths::dirname(*path)));
 }
 
-void Bridge::path_extname(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::path_extname(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) reply(Outcome::of(paths::extname(*path)));
 }
 
-void Bridge::path_basename(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::path_basename(const json::Value& args, Payload, Reply& reply) {
   const std::string* path = string_arg(args, "path", reply);
   if (!path) return;
   const std::string* suffix = args.find_string("ext");
   reply(Outcome::of(paths::basename(*path, suffix ? *suffix : std::string())));
 }
 
-void Bridge::path_is_absolute(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::path_is_absolute(const json::Value& args, Payload, Reply& reply) {
   if (const std::string* path = string_arg(args, "path", reply)) reply(Outcome::of(paths::is_absolute(*path)));
 }
 
-void Bridge::app_get_name(const json::Value&, std::string&, Reply& reply) {
+void Bridge::app_get_name(const json::Value&, Payload, Reply& reply) {
   reply(Outcome::of(info_.name));
 }
 
-void Bridge::app_get_version(const json::Value&, std::string&, Reply& reply) {
+void Bridge::app_get_version(const json::Value&, Payload, Reply& reply) {
   reply(Outcome::of(info_.version));
 }
 
 // Events go through the native side so that they travel the same way a native event
 // would; the answer names the event and carries the payload back for the page's
 // listeners.
-void Bridge::event_emit(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::event_emit(const json::Value& args, Payload, Reply& reply) {
   const std::string* event = string_arg(args, "event", reply);
   if (!event) return;
   if (event->empty()) return reply(Outcome::failure("an event needs a name"));
@@ -352,7 +362,7 @@ void Bridge::event_emit(const json::Value& args, std::string&, Reply& reply) {
   reply(Outcome::of(std::move(answer)));
 }
 
-void Bridge::shell_open(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::shell_open(const json::Value& args, Payload, Reply& reply) {
   const std::string* url = string_arg(args, "url", reply);
   if (!url) return;
   // Only web addresses go to the browser: a file:, javascript: or custom-scheme address
@@ -364,7 +374,7 @@ void Bridge::shell_open(const json::Value& args, std::string&, Reply& reply) {
   reply(Outcome::of(nullptr));
 }
 
-void Bridge::invoke(const json::Value& args, std::string&, Reply& reply) {
+void Bridge::invoke(const json::Value& args, Payload, Reply& reply) {
   const json::Value* command = args.find("command");
   if (!command || !command->is_string()) return reply(Outcome::failure("the command name must be a string"));
   const json::Value* command_args = args.find("args");

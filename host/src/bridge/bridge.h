@@ -1,11 +1,16 @@
 // The page bridge's native side: one table of commands, one message format, and the
 // check that a message really comes from the page's top frame.
 //
-// A message is the UTF-8 JSON text {"id", "command", "args"}, optionally followed by one
-// NUL byte and a raw payload (the bytes that writeText writes). Its answer is either the
-// JSON text {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, or, for the
-// commands that give file contents, the raw bytes themselves. File contents thus never
-// cross as JSON arrays of numbers.
+// A message is the UTF-8 JSON text {"id", "command", "args"} and, for writeText, a raw
+// payload: the text's UTF-8 bytes. Its answer is either the JSON text
+// {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, or, for the commands that
+// give file contents, the contents themselves (bytes, or text checked to be UTF-8). File
+// contents thus never cross as JSON arrays of numbers.
+//
+// The page reaches this through two channels, and the platform view requires the token on both:
+// POST requests to kEndpointKey for the small commands, and the script-message handler
+// kFileChannel for the three that carry file contents, whose payloads cross it in one
+// piece.
 #pragma once
 
 #include <functional>
@@ -25,6 +30,8 @@ namespace velto::bridge {
 inline constexpr std::string_view kEndpointKey = "/.bridge";
 // The request header that carries the bridge token.
 inline constexpr std::string_view kTokenHeader = "X-Bridge-Token";
+// The name of the script-message handler (with reply) that carries file contents.
+inline constexpr std::string_view kFileChannel = "veltoFiles";
 
 struct FileFilter {
   std::string name;
@@ -60,11 +67,13 @@ struct AppInfo {
   std::string version;
 };
 
-// What one message is answered with.
+// What one message is answered with: "application/json" (the JSON answer),
+// "application/octet-stream" (file bytes) or kTextType (file text, valid UTF-8).
 struct Answer {
   std::string content_type;
   std::string body;
 };
+inline constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 
 // The path of a save dialog's answer with the default extension (the first extension of
 // the first filter) added when the chosen name has none.
@@ -83,42 +92,49 @@ class Bridge {
   // The script injected at document start: the page side of the bridge with the token.
   std::string page_script() const;
 
-  // Runs one command. `reply` is called exactly once, possibly later (dialogs).
-  void dispatch(const std::string& command, const json::Value& args, std::string payload, Reply reply);
+  // A message's raw payload, when it has one. It is only read before dispatch returns,
+  // so it may be a view of the caller's buffer.
+  using Payload = std::optional<std::string_view>;
 
-  // Decodes one message, runs it, and answers through `done`.
+  // Runs one command. `reply` is called exactly once, possibly later (dialogs).
+  void dispatch(const std::string& command, const json::Value& args, Payload payload, Reply reply);
+
+  // Decodes one message (the envelope, then NUL and the payload when there is one), runs
+  // it, and answers through `done`.
   void handle_message(std::string_view message, std::function<void(Answer)> done);
+  // The same with the payload apart, as the file channel delivers it.
+  void handle_message(std::string_view envelope, Payload payload, std::function<void(Answer)> done);
 
  private:
-  using Handler = void (Bridge::*)(const json::Value& args, std::string& payload, Reply& reply);
+  using Handler = void (Bridge::*)(const json::Value& args, Payload payload, Reply& reply);
 
-  void pick_open_path(const json::Value& args, std::string& payload, Reply& reply);
-  void pick_save_path(const json::Value& args, std::string& payload, Reply& reply);
-  void read_text(const json::Value& args, std::string& payload, Reply& reply);
-  void read_bytes(const json::Value& args, std::string& payload, Reply& reply);
-  void write_text(const json::Value& args, std::string& payload, Reply& reply);
-  void fs_read_dir(const json::Value& args, std::string& payload, Reply& reply);
-  void fs_copy_file(const json::Value& args, std::string& payload, Reply& reply);
-  void fs_create_dir(const json::Value& args, std::string& payload, Reply& reply);
-  void fs_remove_dir(const json::Value& args, std::string& payload, Reply& reply);
-  void fs_remove_file(const json::Value& args, std::string& payload, Reply& reply);
-  void fs_rename(const json::Value& args, std::string& payload, Reply& reply);
-  void fs_exists(const json::Value& args, std::string& payload, Reply& reply);
-  void dialog_message(const json::Value& args, std::string& payload, Reply& reply);
-  void dialog_ask(const json::Value& args, std::string& payload, Reply& reply);
-  void dialog_confirm(const json::Value& args, std::string& payload, Reply& reply);
-  void path_resolve(const json::Value& args, std::string& payload, Reply& reply);
-  void path_normalize(const json::Value& args, std::string& payload, Reply& reply);
-  void path_join(const json::Value& args, std::string& payload, Reply& reply);
-  void path_dirname(const json::Value& args, std::string& payload, Reply& reply);
-  void path_extname(const json::Value& args, std::string& payload, Reply& reply);
-  void path_basename(const json::Value& args, std::string& payload, Reply& reply);
-  void path_is_absolute(const json::Value& args, std::string& payload, Reply& reply);
-  void app_get_name(const json::Value& args, std::string& payload, Reply& reply);
-  void app_get_version(const json::Value& args, std::string& payload, Reply& reply);
-  void event_emit(const json::Value& args, std::string& payload, Reply& reply);
-  void shell_open(const json::Value& args, std::string& payload, Reply& reply);
-  void invoke(const json::Value& args, std::string& payload, Reply& reply);
+  void pick_open_path(const json::Value& args, Payload payload, Reply& reply);
+  void pick_save_path(const json::Value& args, Payload payload, Reply& reply);
+  void read_text(const json::Value& args, Payload payload, Reply& reply);
+  void read_bytes(const json::Value& args, Payload payload, Reply& reply);
+  void write_text(const json::Value& args, Payload payload, Reply& reply);
+  void fs_read_dir(const json::Value& args, Payload payload, Reply& reply);
+  void fs_copy_file(const json::Value& args, Payload payload, Reply& reply);
+  void fs_create_dir(const json::Value& args, Payload payload, Reply& reply);
+  void fs_remove_dir(const json::Value& args, Payload payload, Reply& reply);
+  void fs_remove_file(const json::Value& args, Payload payload, Reply& reply);
+  void fs_rename(const json::Value& args, Payload payload, Reply& reply);
+  void fs_exists(const json::Value& args, Payload payload, Reply& reply);
+  void dialog_message(const json::Value& args, Payload payload, Reply& reply);
+  void dialog_ask(const json::Value& args, Payload payload, Reply& reply);
+  void dialog_confirm(const json::Value& args, Payload payload, Reply& reply);
+  void path_resolve(const json::Value& args, Payload payload, Reply& reply);
+  void path_normalize(const json::Value& args, Payload payload, Reply& reply);
+  void path_join(const json::Value& args, Payload payload, Reply& reply);
+  void path_dirname(const json::Value& args, Payload payload, Reply& reply);
+  void path_extname(const json::Value& args, Payload payload, Reply& reply);
+  void path_basename(const json::Value& args, Payload payload, Reply& reply);
+  void path_is_absolute(const json::Value& args, Payload payload, Reply& reply);
+  void app_get_name(const json::Value& args, Payload payload, Reply& reply);
+  void app_get_version(const json::Value& args, Payload payload, Reply& reply);
+  void event_emit(const json::Value& args, Payload payload, Reply& reply);
+  void shell_open(const json::Value& args, Payload payload, Reply& reply);
+  void invoke(const json::Value& args, Payload payload, Reply& reply);
 
   BridgeHost& host_;
   AppInfo info_;

@@ -39,11 +39,14 @@
 //
 // File paths must be absolute, and a path with a ".." component is refused.
 //
-// Messages travel as POST requests to the endpoint: the JSON text { id, command, args },
-// then, for writeText, a NUL byte and the text's UTF-8 bytes. File contents come back as
-// raw bytes, so they never cross as JSON arrays of numbers. The token in a request header
-// is what lets the native side tell these requests from any other.
-(function (token, endpoint) {
+// Messages travel two ways, and both carry the run's token, which is what lets the native
+// side tell them from anything else. The small commands go as POST requests to the
+// endpoint: the JSON text { id, command, args }, the token in a request header. The three
+// that carry file contents (readText, readBytes, writeText) go through the script-message
+// handler `channel` with the token in the message, so that a file crosses in one piece: the
+// text to write as a string, read text as a string, and read bytes as a Uint8Array. Every
+// frame can see that handler; no frame but this one has the token.
+(function (token, endpoint, channel) {
   'use strict';
   if (window !== window.top) return;
 
@@ -61,18 +64,28 @@
 
   // Taken now, before any page script could replace them.
   const post = window.fetch.bind(window);
-  const encoder = new TextEncoder();
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[channel];
+  const postMessage = handler ? handler.postMessage.bind(handler) : null;
+  const stringify = JSON.stringify;
+  const Bytes = Uint8Array;
+  const isWellFormed = String.prototype.isWellFormed;
+  const toWellFormed = String.prototype.toWellFormed;
+  const call = Reflect.apply;
+  // File bytes arrive as base64 text. The engine decodes it itself where it can.
+  const engineFromBase64 = Uint8Array.fromBase64;
+  const decodeBase64 = atob;
+  const fromBase64 = (text) => {
+    if (engineFromBase64) return call(engineFromBase64, Bytes, [text]);
+    const binary = decodeBase64(text);
+    const bytes = new Bytes(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  };
   const freeze = Object.freeze;
   let nextId = 1;
 
-  async function send(command, args, payload) {
-    let body = encoder.encode(JSON.stringify({ id: nextId++, command, args }));
-    if (payload) {
-      const joined = new Uint8Array(body.length + 1 + payload.length);
-      joined.set(body);
-      joined.set(payload, body.length + 1);
-      body = joined;
-    }
+  async function send(command, args) {
+    const body = stringify({ id: nextId++, command, args });
     let response;
     try {
       response = await post(endpoint, {
@@ -85,11 +98,26 @@
       throw 'the native side did not answer';
     }
     if (!response.ok) throw (await response.text()) || `the native side refused the call (${response.status})`;
-    if ((response.headers.get('Content-Type') || '').startsWith('application/octet-stream')) {
-      return new Uint8Array(await response.arrayBuffer());
-    }
     const answer = await response.json();
     if (!answer.ok) throw answer.error;
+    return answer.value;
+  }
+
+  // One round trip on the file channel. The answer is a string (the file's text, or the
+  // base64 text of its bytes), or the JSON answer object { ok, value | error }. The message
+  // is one object literal: its members are defined, never assigned, so no setter that page
+  // script might put on Object.prototype ever sees the token.
+  async function sendFile(command, args, payload) {
+    if (!postMessage) throw 'the native side did not answer';
+    const message = { token, message: stringify({ id: nextId++, command, args }), payload };
+    let answer;
+    try {
+      answer = await postMessage(message);
+    } catch (error) {
+      throw (error && error.message) || 'the native side did not answer';
+    }
+    if (typeof answer === 'string') return answer;
+    if (!answer || !answer.ok) throw (answer && answer.error) || 'the native side gave no answer';
     return answer.value;
   }
 
@@ -97,20 +125,22 @@
 
   async function readText(path) {
     if (missing(path)) throw 'no path was given';
-    const bytes = await send('readText', { path });
-    // The native side has checked that the bytes are UTF-8. ignoreBOM keeps a leading BOM.
-    return new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+    return sendFile('readText', { path });
   }
 
   async function readBytes(path) {
     if (missing(path)) throw 'no path was given';
-    return send('readBytes', { path });
+    const base64 = await sendFile('readBytes', { path });
+    if (typeof base64 !== 'string') throw 'the native side gave no bytes';
+    return fromBase64(base64);
   }
 
   async function writeText(path, text) {
     if (missing(path)) throw 'no path was given';
     if (typeof text !== 'string') throw 'the text to write must be a string';
-    await send('writeText', { path }, encoder.encode(text));
+    // A lone surrogate has no UTF-8 form; like TextEncoder, it is written as U+FFFD.
+    const whole = call(isWellFormed, text, []) ? text : call(toWellFormed, text, []);
+    await sendFile('writeText', { path }, whole);
   }
 
   const listeners = new Map();

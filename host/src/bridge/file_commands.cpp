@@ -118,10 +118,9 @@ Outcome read_bytes(const std::string& path) {
 
 Outcome read_text(const std::string& path) {
   Outcome outcome = read_bytes(path);
-  if (!outcome.failed() && !utf8::is_valid(outcome.data)) {
-    return Outcome::failure(path + ": the file is not valid UTF-8 text");
-  }
-  return outcome;
+  if (outcome.failed()) return outcome;
+  if (!utf8::is_valid(outcome.data)) return Outcome::failure(path + ": the file is not valid UTF-8 text");
+  return Outcome::of_text(std::move(outcome.data));
 }
 
 std::optional<std::string> write_atomically(const std::string& requested, std::string_view bytes) {

@@ -14,8 +14,8 @@ namespace velto::bridge::files {
 std::optional<std::string> check_path(std::string_view path);
 
 Outcome read_bytes(const std::string& path);
-// The file's bytes when they are valid UTF-8 (a leading byte-order mark included);
-// the page decodes them.
+// The file's bytes as text (Outcome::Kind::Text) when they are valid UTF-8, a leading
+// byte-order mark included.
 Outcome read_text(const std::string& path);
 
 // Replaces the file as a whole: the bytes go to a temporary file in the same folder,

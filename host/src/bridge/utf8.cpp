@@ -1,5 +1,8 @@
 #include "bridge/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace velto::utf8 {
 
 size_t decode(std::string_view text, size_t pos, char32_t& code_point) {
@@ -35,6 +38,15 @@ size_t decode(std::string_view text, size_t pos, char32_t& code_point) {
 bool is_valid(std::string_view text) {
   char32_t cp;
   for (size_t pos = 0; pos < text.size();) {
+    // Article files are mostly ASCII and tens of megabytes long: eight bytes without a
+    // high bit are eight whole characters, and are passed over in one step.
+    while (text.size() - pos >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + pos, 8);
+      if (word & 0x8080808080808080ULL) break;
+      pos += 8;
+    }
+    if (pos == text.size()) break;
     const size_t length = decode(text, pos, cp);
     if (length == 0) return false;
     pos += length;

@@ -3,9 +3,11 @@
 #include <libsoup/soup.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "assets/page_files.h"
+#include "bridge/base64.h"
 
 namespace velto::platform::gtk {
 
@@ -50,6 +52,29 @@ void respond(WebKitURISchemeRequest* request, guint status, std::string_view con
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// A string property of a message, or nullopt when it is missing or not a string.
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  auto value = adopt(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
+  g_autofree char* text = jsc_value_to_string(value.get());
+  return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+// The answer as a value of `context`: file text as a string, file bytes as their base64
+// text (the page makes the Uint8Array), and the JSON answer as the object it describes.
+GObjectPtr<JSCValue> answer_value(JSCContext* context, bridge::Answer answer) {
+  if (answer.content_type == "application/json") {
+    return adopt(jsc_value_new_from_json(context, answer.body.c_str()));
+  }
+  auto* owned =
+      new std::string(answer.content_type == bridge::kTextType ? std::move(answer.body) : base64::encode(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  auto text = adopt(jsc_value_new_string_from_bytes(context, bytes));
+  g_bytes_unref(bytes);
+  return text;
+}
+
 }  // namespace
 
 PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : context_(context), bridge_(bridge) {
@@ -79,6 +104,15 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
   auto content = adopt(webkit_user_content_manager_new());
+  // The file channel: connected before it is registered, so no message can come unheard.
+  const std::string channel(bridge::kFileChannel);
+  g_signal_connect(content.get(), ("script-message-with-reply-received::" + channel).c_str(),
+                   G_CALLBACK(on_file_message), this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel.c_str(),
+                                                                              nullptr)) {
+    g_warning("the bridge's file channel could not be registered");
+  }
+  content_ = content;
   WebKitUserScript* script = webkit_user_script_new(bridge_.page_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), script);
@@ -94,6 +128,7 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
 
 PageView::~PageView() {
   g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (web_context_) g_signal_handlers_disconnect_by_data(web_context_.get(), this);
 }
 
@@ -172,6 +207,57 @@ void PageView::answer_bridge(WebKitURISchemeRequest* request) {
         });
       },
       pending);
+}
+
+gboolean PageView::on_file_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                   gpointer data) {
+  static_cast<PageView*>(data)->answer_file_message(message, reply);
+  return TRUE;  // Every message is answered, now or once a dialog has closed.
+}
+
+void PageView::answer_file_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+  // Any frame may post to the handler; only the script injected into the top frame of the
+  // app page knows the token, and the view must still be showing the app page.
+  const char* page = webkit_web_view_get_uri(view_.get());
+  const std::optional<std::string> token =
+      jsc_value_is_object(message) ? string_property(message, "token") : std::nullopt;
+  if (!token || !page || !bridge_.authorised(*token, page)) {
+    return webkit_script_message_reply_return_error_message(reply, "the bridge answers only the editor page");
+  }
+  const std::optional<std::string> envelope = string_property(message, "message");
+  if (!envelope) return webkit_script_message_reply_return_error_message(reply, "the message names no command");
+
+  // writeText's text comes as a string and is converted to UTF-8 here, in one piece.
+  // (The engine keeps strings whole in these messages, but breaks a typed array into an
+  // object of numbered members, so text and bytes never cross as typed arrays.)
+  auto payload_value = adopt(jsc_value_object_get_property(message, "payload"));
+  g_autoptr(GBytes) text = nullptr;
+  bridge::Bridge::Payload payload;
+  if (payload_value && jsc_value_is_string(payload_value.get())) {
+    text = jsc_value_to_string_as_bytes(payload_value.get());
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(text, &size));
+    payload = std::string_view(data ? data : "", size);
+  }
+
+  struct ReplyRef {
+    WebKitScriptMessageReply* reply;
+    explicit ReplyRef(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+    ReplyRef(const ReplyRef& other) : reply(webkit_script_message_reply_ref(other.reply)) {}
+    ReplyRef& operator=(const ReplyRef&) = delete;
+    ~ReplyRef() { webkit_script_message_reply_unref(reply); }
+  };
+  // The answer may come after a dialog, so the reply and the context its value is made
+  // in are kept until then.
+  bridge_.handle_message(
+      *envelope, payload,
+      [reply = ReplyRef(reply), context = retain(jsc_value_get_context(message))](bridge::Answer answer) {
+        GObjectPtr<JSCValue> value = answer_value(context.get(), std::move(answer));
+        if (!value) {
+          return webkit_script_message_reply_return_error_message(reply.reply, "the answer could not be made");
+        }
+        webkit_script_message_reply_return_value(reply.reply, value.get());
+      });
 }
 
 gboolean PageView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -26,17 +26,21 @@ class PageView {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
+  static gboolean on_file_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
+                                  gpointer self);
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
 
   // Sends every network request to a proxy that cannot be reached.
   void close_network();
   void serve_page_file(WebKitURISchemeRequest* request, const std::string& key);
   void answer_bridge(WebKitURISchemeRequest* request);
+  void answer_file_message(JSCValue* message, WebKitScriptMessageReply* reply);
 
   const ShellContext& context_;
   bridge::Bridge& bridge_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitNetworkSession> network_session_;
+  GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;
 };
 
