@@ -187,6 +187,46 @@ TEST(WriteAtomically, ReplacesTheFileBehindASymbolicLink) {
   EXPECT_EQ(read_file(folder / "target"), "new");
 }
 
+TEST(WriteAtomically, FollowsLinkChainsButRefusesLoopsAndKeepsEveryLink) {
+  TempFolder folder;
+  // A relative chain link -> middle -> target (target missing: the save creates it).
+  ASSERT_EQ(::symlink("middle", (folder / "link").c_str()), 0);
+  ASSERT_EQ(::symlink("target", (folder / "middle").c_str()), 0);
+  ASSERT_EQ(write_atomically(folder / "link", "through"), std::nullopt);
+  EXPECT_EQ(read_file(folder / "target"), "through");
+
+  ASSERT_EQ(::symlink("loop-b", (folder / "loop-a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a", (folder / "loop-b").c_str()), 0);
+  const auto failure = write_atomically(folder / "loop-a", "x");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("too many levels of symbolic links"), std::string::npos) << *failure;
+
+  ASSERT_EQ(::symlink("missing/target", (folder / "dangling").c_str()), 0);
+  EXPECT_TRUE(write_atomically(folder / "dangling", "x").has_value());
+
+  for (const char* name : {"link", "middle", "loop-a", "loop-b", "dangling"}) {
+    struct stat st;
+    ASSERT_EQ(::lstat((folder / name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " is no longer a link";
+  }
+  EXPECT_EQ(list_names(folder.path()), "dangling link loop-a loop-b middle target");
+}
+
+TEST(WriteAtomically, ASuccessfulSaveClearsTempFilesThatKilledSavesLeft) {
+  TempFolder folder;
+  write_file(folder / "article.page", "old");
+  // What a save killed between its link and its rename leaves, beside unrelated files
+  // that only look similar.
+  for (const char* name : {".article.page.ab12cd34.tmp", ".article.page.zz99zz99.tmp", ".other.page.ab12cd34.tmp",
+                           ".article.page.AB12CD34.tmp", "article.page.ab12cd34.tmp"}) {
+    write_file(folder / name, "left over");
+  }
+  ASSERT_EQ(write_atomically(folder / "article.page", "new"), std::nullopt);
+  EXPECT_EQ(read_file(folder / "article.page"), "new");
+  EXPECT_EQ(list_names(folder.path()),
+            ".article.page.AB12CD34.tmp .other.page.ab12cd34.tmp article.page article.page.ab12cd34.tmp");
+}
+
 TEST(WriteAtomically, FailsCleanlyWhenTheFolderIsMissingOrIsTheTarget) {
   TempFolder folder;
   EXPECT_EQ(write_atomically(folder / "no/such/file", "x"), folder / "no/such/file" + ": no such file or directory");

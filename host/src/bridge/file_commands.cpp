@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -123,37 +124,103 @@ Outcome read_text(const std::string& path) {
   return Outcome::of_text(std::move(outcome.data));
 }
 
+namespace {
+
+// Follows a chain of symbolic links to the file that a save must replace, so that a link
+// stays a link. A loop fails like the system's own lookups do; a dangling link names
+// the file to create.
+std::optional<std::string> final_target(const std::string& requested, int& error) {
+  std::string path = requested;
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      error = errno;
+      return std::nullopt;
+    }
+    target.resize(static_cast<size_t>(length));
+    if (target.empty()) {
+      error = ENOENT;
+      return std::nullopt;
+    }
+    if (target[0] != '/') target = path.substr(0, path.rfind('/') + 1) + target;
+    path = std::move(target);
+  }
+  error = ELOOP;
+  return std::nullopt;
+}
+
+// The process's umask, read without changing it (umask() can only be read by setting it).
+mode_t current_umask() {
+  FILE* status = std::fopen("/proc/self/status", "re");
+  unsigned mask = 022;
+  if (status) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    }
+    std::fclose(status);
+  }
+  return static_cast<mode_t>(mask & 0777);
+}
+
+bool is_temp_name_of(const std::string& entry, const std::string& name) {
+  // ".<name>.<8 letters or digits>.tmp", the names write_atomically gives its temp files.
+  const std::string head = "." + name + ".";
+  if (entry.size() != head.size() + 8 + 4 || entry.compare(0, head.size(), head) != 0) return false;
+  if (entry.compare(entry.size() - 4, 4, ".tmp") != 0) return false;
+  return std::all_of(entry.begin() + static_cast<long>(head.size()), entry.end() - 4,
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+// A save that was killed before its rename leaves its named temp file behind; once a later
+// save of the same file has succeeded, those leftovers are of no use to anyone.
+void remove_leftover_temps(const std::string& folder, const std::string& name) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (is_temp_name_of(entry, name)) ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> write_atomically(const std::string& requested, std::string_view bytes) {
   if (auto refused = check_path(requested)) return refused;
   if (requested.back() == '/') return failure_text(requested, EISDIR);
 
-  // A symbolic link stays a link: the file it names is the one that is replaced.
-  std::string path = requested;
+  int link_error = 0;
+  const std::optional<std::string> resolved = final_target(requested, link_error);
+  if (!resolved) return failure_text(requested, link_error);
+  const std::string& path = *resolved;
+
   struct stat st;
-  if (::lstat(requested.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* target = ::realpath(requested.c_str(), nullptr);
-    if (target) {
-      path = target;
-      std::free(target);
-    }
-  }
   const bool existed = ::stat(path.c_str(), &st) == 0;
   if (existed && S_ISDIR(st.st_mode)) return failure_text(requested, EISDIR);
 
   const size_t slash = path.rfind('/');
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = path.substr(slash + 1);
+  const auto temp_name = [&] { return folder + (folder == "/" ? "." : "/.") + name + "." + random_suffix() + ".tmp"; };
 
-  // The temporary file is made with O_EXCL under a fresh name, so it never takes over
-  // a file that someone else made; a new file gets 0666 less the umask, like any other.
+  // The bytes go into an unnamed file in the target's folder first: a save that is killed
+  // while it writes then leaves nothing behind. The file gets a name only for the instant
+  // between linking it and renaming it over the target. Where the file system has no
+  // unnamed files, a named temp file made with O_EXCL takes its place.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const bool unnamed = fd >= 0;
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 32 && fd < 0; ++attempt) {
-    temp = folder + (folder == "/" ? "." : "/.") + name + "." + random_suffix() + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  if (!unnamed) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failure_text(requested, errno);
+    for (int attempt = 0; attempt < 32 && fd < 0; ++attempt) {
+      temp = temp_name();
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return failure_text(requested, errno);
   }
-  if (fd < 0) return failure_text(requested, errno);
 
   int error = 0;
   if (existed) {
@@ -161,13 +228,29 @@ std::optional<std::string> write_atomically(const std::string& requested, std::s
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* only an administrator may; keep ours */
     }
     if (::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
+  } else if (unnamed) {
+    // An unnamed file ignores the umask that open() would apply to a named one.
+    if (::fchmod(fd, 0666 & ~current_umask()) != 0) error = errno;
   }
   if (!error) error = write_all(fd, bytes);
   if (!error && ::fsync(fd) != 0) error = errno;
+  if (!error && unnamed) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 32; ++attempt) {
+      temp = temp_name();
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+      temp.clear();
+      if (errno != EEXIST) {
+        error = errno;
+        break;
+      }
+    }
+    if (!error && temp.empty()) error = EEXIST;
+  }
   if (::close(fd) != 0 && !error) error = errno;
   if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error) {
-    ::unlink(temp.c_str());
+    if (!temp.empty()) ::unlink(temp.c_str());
     return failure_text(requested, error);
   }
   // The rename is only durable once the folder's entry is on disk too.
@@ -176,6 +259,7 @@ std::optional<std::string> write_atomically(const std::string& requested, std::s
     ::fsync(dir);
     ::close(dir);
   }
+  remove_leftover_temps(folder, name);
   return std::nullopt;
 }
 
