@@ -58,15 +58,22 @@ async function addBlock(screen, label, type) {
   await screen.click(`document.querySelector('.__block.__button')`);
   await screen.click(byText('.__options button', label));
   await waitFor(() => screen.js(`return document.querySelectorAll('.__block.__${type}.__active').length === 1 &&
-    document.querySelectorAll('.__block.__${type}').length === ${before + 1}`), { what: `a new ${type} block` });
+    document.querySelectorAll('.__block.__${type}').length === ${before + 1}`), { what: `a new ${type} block` })
+    .catch(async (error) => {
+      await screen.shot(`failed-add-${type}`);
+      const state = await screen.js(`return { blocks: [...document.querySelectorAll('.__page .__block')].map((b) => b.className),
+        picker: document.querySelector('.__drawer_left').className }`);
+      error.message += `: ${JSON.stringify(state)}`;
+      throw error;
+    });
 }
 
 // Clicks a toolbar button of the selected block: by its accessible name, or by its text
 // (the picker values).
-async function press(screen, name) {
+async function press(screen, name, options) {
   const find = `[...document.querySelectorAll('.__active .__left_controller button')]
     .find((b) => (b.getAttribute('aria-label') || '').startsWith(${JSON.stringify(name)}) || b.textContent.trim() === ${JSON.stringify(name)})`;
-  await screen.click(find);
+  await screen.click(find, options);
 }
 
 // Selects a word with the keyboard, as a user does: from the start of the focused line,
@@ -146,7 +153,7 @@ describe('writing an article, saving it and opening it again', { timeout: 300000
     await press(screen, 'Bold');
     await waitFor(() => screen.js(`return ${el('._2_ #editor')}.innerHTML.startsWith('<b>Boats</b>')`), { what: 'the bold word' });
     await selectWord(screen, el('._2_ #editor'), 2, 'link');
-    await press(screen, 'Link');
+    await press(screen, 'Link', { check: false });
     // The prompt is the web view's own; WebDriver's alert commands answer it.
     const prompt = await waitFor(async () => {
       try { return await app.request('GET', app.session('/alert/text')); } catch { return null; }
