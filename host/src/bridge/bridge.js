@@ -1,6 +1,7 @@
 // The page side of the bridge. The shell injects this script into the top frame of the
-// app origin before any page script runs, calling it with the run's secret token and
-// the address of the bridge endpoint. It defines one frozen global, window.bridge.
+// app origin before any page script runs, calling it with the run's secret token, the
+// address of the bridge endpoint and the name of the file channel. It defines one frozen
+// global, window.bridge.
 //
 // Every operation returns a Promise. A failure rejects with a short text; a dialog that
 // was closed without a choice resolves with null.
