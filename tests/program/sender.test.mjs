@@ -1,7 +1,8 @@
 // Who may call the bridge, in the real program: only the top frame of the app page.
 // The bridge's one channel is a POST to the app origin's endpoint that carries a
-// secret token, known only to the script the host injects into the top frame; the
-// host registers no script-message handlers. Frames of every kind are inserted here
+// secret token, known only to the script the host injects into the top frame. File
+// contents travel through a script-message handler that the engine offers to every
+// frame; it too answers only messages that carry the token. Frames of every kind are inserted here
 // by script, and from inside each (WebDriver switches into it, so the attempts run in
 // the frame's own realm, whatever the frame's policy allows) every channel is tried:
 // a bridge of its own, window.webkit.messageHandlers, the endpoint with no token or a
@@ -59,14 +60,23 @@ async function attemptsFromFrame(folder) {
     madeUpToken: await post('endpoint-made-up-token', { 'X-Bridge-Token': '0'.repeat(64) }),
   };
   out.handlers = {};
-  for (const name of ['bridge', 'velto', 'external', 'ipc', 'invoke']) {
+  for (const name of ['veltoFiles', 'bridge', 'velto', 'external', 'ipc', 'invoke']) {
     const handler = window.webkit?.messageHandlers?.[name];
     if (!handler) continue;
-    try {
-      handler.postMessage({ id: 1, command: 'writeText', args: { path: `${folder}/handler-${name}` }, text: 'x' });
-      out.handlers[name] = 'posted';
-    } catch (error) {
-      out.handlers[name] = String(error);
+    const attempts = [
+      { id: 1, command: 'writeText', args: { path: `${folder}/handler-${name}` }, text: 'x' },
+      { id: 2, token: '0'.repeat(64), command: 'writeText', path: `${folder}/handler-${name}-token`, text: 'x' },
+    ];
+    out.handlers[name] = [];
+    for (const attempt of attempts) {
+      try {
+        const answer = handler.postMessage(attempt);
+        out.handlers[name].push(answer && typeof answer.then === 'function'
+          ? await answer.then(() => 'answered', (error) => `refused: ${error && error.message ? error.message : error}`)
+          : 'posted');
+      } catch (error) {
+        out.handlers[name].push(`threw: ${error}`);
+      }
     }
   }
   // The parent's bridge: a frame of another origin must not even reach it.
@@ -130,7 +140,13 @@ describe('the bridge answers only the top frame of the app page', { timeout: 240
 
       assert.equal(seen.threw, undefined, seen.threw);
       assert.equal(seen.ownBridge, 'undefined', 'the frame has a bridge of its own');
-      assert.deepEqual(seen.handlers, {}, 'the frame found script-message handlers');
+      // The engine offers the file channel's handler to every frame; without the top
+      // frame's token every message to it must be refused.
+      for (const [name, answers] of Object.entries(seen.handlers)) {
+        for (const answer of answers) {
+          assert.match(answer, /^(refused|threw)/, `a message to the ${name} handler was ${answer}`);
+        }
+      }
       for (const [how, status] of Object.entries(seen.endpoint)) {
         assert.ok(status === 403 || status === 'failed', `the endpoint answered ${how} with ${status}`);
       }
