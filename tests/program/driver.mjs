@@ -234,6 +234,21 @@ class App {
 //   args         arguments for the program
 //   scriptTimeoutMs  how long one run() may take in the page (default 15 s)
 //   startTimeoutMs   how long the session may take to start (default 30 s)
+// Where the page sits inside the program's window, for real X input: finds the window
+// of `app`'s processes, then learns the page's offset from one real pointer move.
+// Returns { win, offset }, where a page point (x, y) is window point (x + offset[0],
+// y + offset[1]).
+export async function locatePage(app) {
+  const pids = app.programPids();
+  const win = await waitFor(() => programWindows().find((w) => pids.includes(windowPid(w.id))),
+    { timeoutMs: 15000, what: 'the program window' });
+  await app.execute(`window.__pointer = null;
+    addEventListener('mousemove', (e) => { window.__pointer = [e.clientX, e.clientY]; });`);
+  execFileSync('xdotool', ['mousemove', '--window', win.id, '40', '40', 'mousemove', '--window', win.id, '41', '41']);
+  const seen = await waitFor(() => app.execute('return window.__pointer'), { what: 'the pointer to reach the page' });
+  return { win, offset: [41 - seen[0], 41 - seen[1]] };
+}
+
 export async function launch({
   dialogs = [], env = {}, binary = automationBinary, args = [], scriptTimeoutMs = 15000, startTimeoutMs = 30000,
 } = {}) {

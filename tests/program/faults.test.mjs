@@ -18,7 +18,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {
-  automationBinary, childrenOf, isRunning, launch, programWindows, sleep, waitFor, windowPid,
+  automationBinary, childrenOf, isRunning, launch, locatePage, sleep, waitFor,
 } from './driver.mjs';
 
 const isRoot = process.getuid?.() === 0;
@@ -96,14 +96,7 @@ const buttonNamed = (label) =>
 // Real clicks: finds the program's window, learns where the page sits in it from one
 // pointer move, then clicks the middle of an element.
 async function pointerFor(app) {
-  const pids = app.programPids();
-  const win = await waitFor(() => programWindows().find((w) => pids.includes(windowPid(w.id))),
-    { timeoutMs: 15000, what: 'the program window' });
-  await app.execute(`window.__pointer = null;
-    addEventListener('mousemove', (e) => { window.__pointer = [e.clientX, e.clientY]; });`);
-  execFileSync('xdotool', ['mousemove', '--window', win.id, '40', '40', 'mousemove', '--window', win.id, '41', '41']);
-  const seen = await waitFor(() => app.execute('return window.__pointer'), { what: 'the pointer to reach the page' });
-  const offset = [41 - seen[0], 41 - seen[1]];
+  const { win, offset } = await locatePage(app);
   return {
     async click(elementScript) {
       const centre = await app.execute(`const el = ${elementScript};

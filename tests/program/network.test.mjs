@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { freePort, launch, programWindows, root, sleep, waitFor, windowPid } from './driver.mjs';
+import { freePort, launch, locatePage, root, sleep, waitFor } from './driver.mjs';
 
 const markupFixture = path.join(root, 'tests', 'program', 'fixtures', 'faults', 'remote-markup.html');
 
@@ -65,14 +65,7 @@ const buttonNamed = (label) =>
 
 // Real pointer and keyboard input through xdotool; see faults.test.mjs for why.
 async function inputFor(app) {
-  const pids = app.programPids();
-  const win = await waitFor(() => programWindows().find((w) => pids.includes(windowPid(w.id))),
-    { timeoutMs: 15000, what: 'the program window' });
-  await app.execute(`window.__pointer = null;
-    addEventListener('mousemove', (e) => { window.__pointer = [e.clientX, e.clientY]; });`);
-  execFileSync('xdotool', ['mousemove', '--window', win.id, '40', '40', 'mousemove', '--window', win.id, '41', '41']);
-  const seen = await waitFor(() => app.execute('return window.__pointer'), { what: 'the pointer to reach the page' });
-  const offset = [41 - seen[0], 41 - seen[1]];
+  const { win, offset } = await locatePage(app);
   const xdotool = (...args) => execFileSync('xdotool', args.map(String));
   return {
     // Clicks the middle of the element that `elementScript` (an expression) gives, with

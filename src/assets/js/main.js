@@ -262,6 +262,18 @@ const {
     return window.bridge.pickOpenPath({ multiple: false, filters: IMAGE_FILTER });
   }
 
+  // Asks for a picture file and hands its path to `embed`. A closed dialog ends quietly;
+  // a failure to choose or to read the file is told once, the same way everywhere.
+  async function choosePicture(embed) {
+    try {
+      const path = await pickPicture();
+      if (path === null || path === undefined) return;
+      await embed(path);
+    } catch (err) {
+      if (!isCancel(err)) notify(`Could not read the picture: ${failureReason(err)}`, 3);
+    }
+  }
+
   // ---------------------------------------------------------------------------
   // Icons and button faces (our own drawings)
   // ---------------------------------------------------------------------------
@@ -501,19 +513,7 @@ const {
       // another block is selected while the file is read.
       async setSelect() {
         const block = this.block;
-        let path;
-        try {
-          path = await pickPicture();
-        } catch (err) {
-          if (!isCancel(err)) notify(`Could not read the picture: ${failureReason(err)}`, 3);
-          return;
-        }
-        if (path === null || path === undefined) return;
-        try {
-          await block.saveImage(null, path);
-        } catch (err) {
-          if (!isCancel(err)) notify(`Could not read the picture: ${failureReason(err)}`, 3);
-        }
+        await choosePicture((path) => block.saveImage(null, path));
       },
     },
     template: `
@@ -825,15 +825,7 @@ const {
       // as base64 behind the picture data prefix.
       async setSelect() {
         const meta = this.meta;
-        let path;
-        try {
-          path = await pickPicture();
-        } catch (err) {
-          if (!isCancel(err)) notify(`Could not read the picture: ${failureReason(err)}`, 3);
-          return;
-        }
-        if (path === null || path === undefined) return;
-        await this.saveImage(path, meta);
+        await choosePicture((path) => this.saveImage(path, meta));
       },
       // `meta` is the record that was bound when the button was pressed; it gets
       // the picture even if another article is opened while the file is read.
