@@ -71,15 +71,21 @@ async function inputFor(app) {
     // Clicks the middle of the element that `elementScript` (an expression) gives, with
     // `button` and, if given, a modifier key held down.
     async click(elementScript, { button = 1, modifier } = {}) {
-      // Panels slide in: the element is clicked once it is in the window and has
-      // stopped moving.
+      // Panels slide in: the element is clicked once it is in the window, no
+      // transition runs on it or on what holds it, and it has stopped moving. Two
+      // equal positions alone are not enough: on a busy machine the page may draw
+      // no frame between two looks, and a transition's clock moves only with frames.
       const where = () => app.execute(`const el = ${elementScript};
         if (!el) return null;
         el.scrollIntoView({ block: 'nearest' });
+        let moving = false;
+        for (let at = el; at; at = at.parentElement) {
+          if (at.getAnimations().some((a) => a.playState === 'running')) moving = true;
+        }
         const r = el.getBoundingClientRect();
         const x = r.x + Math.min(r.width / 2, 20);
         const y = r.y + r.height / 2;
-        return { at: [x, y], inside: x >= 0 && y >= 0 && x < innerWidth && y < innerHeight };`);
+        return { at: [x, y], inside: !moving && x >= 0 && y >= 0 && x < innerWidth && y < innerHeight };`);
       let centre = null;
       for (let tries = 0, last = null; tries < 50; tries++) {
         const now = await where();
@@ -133,8 +139,18 @@ describe('an article full of remote addresses', { timeout: 180000 }, () => {
     input.type(' and here');
     await input.click('document.querySelector(".__image img, .__image")');
     await input.click(buttonNamed('Edit Meta'));
-    await input.click('document.querySelector(".__drawer.__show .__close")');
-    await waitFor(() => app.execute('return !document.querySelector(".__drawer.__show")'), { what: 'the drawer to close' });
+    // A click that a slow first frame swallowed is made again, as long as the
+    // drawer is still open.
+    const drawerClosed = () => app.execute('return !document.querySelector(".__drawer.__show")');
+    for (let attempt = 1; ; attempt++) {
+      await input.click('document.querySelector(".__drawer.__show .__close")');
+      try {
+        await waitFor(drawerClosed, { timeoutMs: 4000, what: 'the drawer to close' });
+        break;
+      } catch (error) {
+        if (attempt === 3) throw error;
+      }
+    }
 
     // Every link the view shows, clicked as a user would: plainly, with Ctrl (a new
     // tab elsewhere), and with the middle button; then activated by script.
