@@ -284,7 +284,8 @@ export async function launch({
     return app;
   } catch (error) {
     await app.close();
-    error.message += driverLog ? `\n--- WebKitWebDriver and program output ---\n${driverLog}` : '';
-    throw error;
+    if (!driverLog) throw error;
+    // Some errors (a timed-out request's) have a read-only message: report a new one.
+    throw new Error(`${error.message}\n--- WebKitWebDriver and program output ---\n${driverLog}`, { cause: error });
   }
 }

@@ -523,9 +523,14 @@ describe('permission faults for a program run by an ordinary user', { timeout: 1
       fs.copyFileSync(process.env.XAUTHORITY, env.XAUTHORITY);
       fs.chmodSync(env.XAUTHORITY, 0o644);
     }
+    // The checkout may lie in a folder only root can enter: the program runs from a
+    // copy that its user can reach.
+    const program = path.join(work, 'velto-editor');
+    fs.copyFileSync(automationBinary, program);
+    fs.chmodSync(program, 0o755);
     const wrapper = path.join(work, 'velto-editor-as-nobody');
     fs.writeFileSync(wrapper,
-      `#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups -- ${JSON.stringify(automationBinary)} "$@"\n`,
+      `#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups -- ${JSON.stringify(program)} "$@"\n`,
       { mode: 0o755 });
     opened = path.join(work, 'on screen.article');
     fs.writeFileSync(opened, smallArticle('Readable by all', 3));

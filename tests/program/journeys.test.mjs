@@ -468,9 +468,14 @@ describe('a file the user may not read', { timeout: 120000 }, () => {
     const authority = path.join(folder, 'xauthority');
     fs.copyFileSync(process.env.XAUTHORITY, authority);
     fs.chmodSync(authority, 0o644);
+    // The checkout may lie in a folder only root can enter (mktemp -d makes them so):
+    // the program runs from a copy the other user can reach.
+    const program = path.join(folder, 'velto-editor');
+    fs.copyFileSync(automationBinary, program);
+    fs.chmodSync(program, 0o755);
     const wrapper = path.join(folder, 'as-nobody');
     fs.writeFileSync(wrapper, `#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups ` +
-      `env -u XDG_RUNTIME_DIR HOME='${folder}' XAUTHORITY='${authority}' '${automationBinary}' "$@"\n`, { mode: 0o755 });
+      `env -u XDG_RUNTIME_DIR HOME='${folder}' XAUTHORITY='${authority}' '${program}' "$@"\n`, { mode: 0o755 });
     const secret = path.join(folder, 'private.article');
     fs.writeFileSync(secret, '[{"id":1,"summary":"","featured":"","author":"","categories":"","title":"private","type":"meta"}]');
     fs.chmodSync(secret, 0o600);
