@@ -104,12 +104,28 @@ const {
       });
     }
 
+    // Markup whose only tags are the inline formatting the editor itself makes: bare
+    // tags, and links to a web or mail address as the link button writes them (an
+    // address without quotes, blanks, backslashes or character references, so that
+    // it is read exactly as written). Nothing else may follow a "<". Such markup
+    // cannot run or load anything, and it is most of what an article holds.
+    const FORMATTING_TAG =
+      /<\/?(?:b|i|u|s|strike|em|strong|br|p|div)>|<\/a>|<a href="(?:https?:\/\/|mailto:)[^"<>&\\\s\u0000-\u001f]*"(?: target="_blank")?>/y;
+    function isPlainFormatting(text) {
+      for (let at = text.indexOf('<'); at !== -1; at = text.indexOf('<', at + 1)) {
+        FORMATTING_TAG.lastIndex = at;
+        if (!FORMATTING_TAG.test(text)) return false;
+      }
+      return true;
+    }
+
     return {
       // Markup without active content. Plain text (no "<") cannot make elements,
-      // so it skips the parser: opening a long article stays quick.
+      // and bare formatting cannot do harm, so both skip the sanitiser: opening a
+      // long article stays quick.
       clean(markup) {
         const text = shownText(markup);
-        if (!text.includes('<')) return text;
+        if (!text.includes('<') || isPlainFormatting(text)) return text;
         // Without the sanitiser the markup is shown as text rather than trusted.
         return purifier ? purifier.sanitize(text) : escapeText(text);
       },
@@ -126,6 +142,17 @@ const {
   // `v-markup` puts a record's markup into an element, cleaned. It writes only when
   // the markup differs from what the element holds, so an element the user is
   // typing in keeps its caret when the record follows the typing.
+  // `v-fill` hands a block view the element it edits in as soon as the element is
+  // made, and has the view fill it from its record.
+  const fillDirective = {
+    created(el, binding) {
+      const view = binding.instance;
+      view.editArea = el;
+      view.shownRecord = view.block;
+      view.setUp();
+    },
+  };
+
   const markupDirective = {
     mounted(el, binding) { fillMarkup(el, binding.value); },
     updated(el, binding) {
@@ -569,9 +596,9 @@ const {
   // the text back, so a keystroke draws nothing anew however long the article is.
   const Block = {
     components: { Controller },
-    directives: { markup: markupDirective },
+    directives: { markup: markupDirective, fill: fillDirective },
     props: ['block', 'blocks', 'index', 'selected'],
-    computed: {
+    methods: {
       isActive() { return this.selected === this.block; },
       // The unknown type's name, shortened: it is only a label.
       typeName() {
@@ -580,8 +607,6 @@ const {
         const name = typeof type === 'string' ? type : JSON.stringify(type);
         return name.length > 200 ? `${name.slice(0, 200)}…` : name;
       },
-    },
-    methods: {
       classes() { return ['__content', `_${this.index}_`, '__text']; },
       setBlock() { window.setBlock(this.block); },
       styles() { return typeof this.block.getStyle === 'function' ? this.block.getStyle() : ''; },
@@ -634,10 +659,10 @@ const {
         const block = this.block;
         if (TEXT_TYPES.includes(block.type)) {
           if (block.text === '') block.text = block.placeholder;
-          // The element with id "editor" inside the `_<index>_` wrapper, reached
-          // through a ref: ids repeat from block to block, and a document-wide id
-          // lookup per block would make opening a long article slow.
-          const el = this.$refs.editor;
+          // The element with id "editor" inside the `_<index>_` wrapper, handed over
+          // by `v-fill` as it is made: ids repeat from block to block, and a
+          // document-wide id lookup per block would make opening a long article slow.
+          const el = this.editArea;
           if (!el) return;
           if (block.type === 'heading') writePlainText(el, block.text);
           else fillMarkup(el, block.text);
@@ -646,53 +671,63 @@ const {
         }
       },
     },
+    // A view is set up when it is made, and again when an opened article hands it a
+    // different record under the same key; a watcher per view would cost more on a
+    // long article than this check after each update. A text block's element is
+    // filled by `v-fill` as it is made, before it joins the document, which costs
+    // less than writing into the page afterwards.
     created() {
       this.active = ACTIVE_PIECE;
       this.addBox = ADD_BOX;
-      this.$watch(() => this.block, (now, before) => { if (now !== before) this.setUp(); }, { flush: 'post' });
+      this.shownRecord = this.block;
+      if (!TEXT_TYPES.includes(this.block.type)) this.setUp();
     },
-    mounted() { this.setUp(); },
+    updated() {
+      if (this.shownRecord === this.block) return;
+      this.shownRecord = this.block;
+      this.setUp();
+    },
     template: `
       <div>
         <div v-if="isType('heading')" :class="classes()" @click="setBlock">
-          <span class="__nofocus" id="editor" ref="editor" contenteditable="true" :style="styles()" @input="onTextInput" @focus="setBlock"></span>
+          <span class="__nofocus" id="editor" v-fill contenteditable="true" :style="styles()" @input="onTextInput" @focus="setBlock"></span>
         </div>
         <div v-else-if="isType('paragraph')" :class="classes()" @click="setBlock">
-          <p class="__nofocus" id="editor" ref="editor" contenteditable="true" spellcheck="false" :style="styles()" @input="onTextInput" @focus="setBlock"></p>
+          <p class="__nofocus" id="editor" v-fill contenteditable="true" spellcheck="false" :style="styles()" @input="onTextInput" @focus="setBlock"></p>
         </div>
         <div v-else-if="isType('code')" :class="classes()" @click="setBlock">
-          <code class="__nofocus" id="editor" ref="editor" contenteditable="true" spellcheck="false" @input="onTextInput" @focus="setBlock"></code>
+          <code class="__nofocus" id="editor" v-fill contenteditable="true" spellcheck="false" @input="onTextInput" @focus="setBlock"></code>
         </div>
         <div v-else-if="isType('image')" class="left" @click="setBlock">
           <img :src="picture()" alt="Picture" style="width: 65%;height: auto; object-fit: cover;">
-          <div v-if="!isActive"><br></div>
+          <div v-if="!isActive()"><br></div>
         </div>
         <div v-else-if="isType('list')" @click="setBlock">
           <ul class="__lists" :style="styles()">
-            <li v-for="entry in items()" :key="entry.key" :style="isActive && block.selected === entry.piece ? active : ''" @click="chooseItem(entry.piece)">
+            <li v-for="entry in items()" :key="entry.key" :style="isActive() && block.selected === entry.piece ? active : ''" @click="chooseItem(entry.piece)">
               <p contenteditable="true" spellcheck="false" :class="['__nofocus', 'list_' + entry.piece.id]" v-markup="entry.piece.text" @input="onInput" @focus="focusItem(entry.piece)"></p>
             </li>
           </ul>
-          <div v-if="!isActive"><br></div>
-          <div v-if="!items().length || isActive" class="center" :style="addBox">
+          <div v-if="!isActive()"><br></div>
+          <div v-if="!items().length || isActive()" class="center" :style="addBox">
             <br><a role="button" tabindex="0" style="color: #099EF2" @click="block.addItem()" @keydown.enter.prevent="pressLink" @keydown.space.prevent="pressLink">Add New Item</a>
           </div>
         </div>
         <div v-else-if="isType('table')" class="__table" @click="setBlock">
           <table>
             <tbody>
-              <tr v-for="entry in rows()" :key="entry.key" :style="isActive && block.row === entry.piece ? active : ''" @click="chooseRow(entry.piece)">
+              <tr v-for="entry in rows()" :key="entry.key" :style="isActive() && block.row === entry.piece ? active : ''" @click="chooseRow(entry.piece)">
                 <td v-for="(cell, c) in cellsOf(entry.piece)" :key="c" :contenteditable="cell ? 'true' : null" :spellcheck="cell ? 'false' : null" v-markup="cell ? cell.text : ''" @click="chooseCell(cell)" @focus="focusCell(cell, entry.piece)" @input="onInput"></td>
               </tr>
             </tbody>
           </table>
-          <div v-if="!isActive"><br></div>
-          <div v-if="!rows().length || isActive" class="center" :style="addBox">
+          <div v-if="!isActive()"><br></div>
+          <div v-if="!rows().length || isActive()" class="center" :style="addBox">
             <br><a role="button" tabindex="0" style="color: #099EF2;" @click="block.addRow()" @keydown.enter.prevent="pressLink" @keydown.space.prevent="pressLink">+ Add Row</a>
           </div>
         </div>
-        <div v-else class="__content __unsupported" @click="setBlock">Unsupported block: {{ typeName }}</div>
-        <div v-if="isActive"><Controller :block="block" :index="index"></Controller></div>
+        <div v-else class="__content __unsupported" @click="setBlock">Unsupported block: {{ typeName() }}</div>
+        <div v-if="isActive()"><Controller :block="block" :index="index"></Controller></div>
       </div>`,
   };
 
