@@ -99,6 +99,45 @@ describe('a hostile article', { timeout: 180_000 }, () => {
     assert.deepEqual(saved[5].data, file[5].data);
   });
 
+  // Markup made only of the editor's own formatting is shown as it stands; each of
+  // these is one step away from it, alone in its block, and must still be cleaned.
+  test("markup one step from the editor's own formatting is still cleaned", async () => {
+    const { page, foreignRequests } = await editor();
+    const own = '<b>b</b><i>i</i><u>u</u><div>d<br></div><a href="https://example.org/a?b=1" target="_blank">web</a> <a href="mailto:x@example.org">mail</a>';
+    const nearMisses = [
+      '<b onclick="window.__ran = \'b\'">b</b>',
+      '<B ONCLICK="window.__ran = \'upper\'">B</B>',
+      '<a href="javascript:window.__ran = \'js\'" target="_blank">js</a>',
+      '<a href="https://example.org/" onclick="window.__ran = \'extra\'">extra</a>',
+      '<a href="https://example.org/"onclick="window.__ran = \'glued\'">glued</a>',
+      '<a href="https://example.org/&quot; onclick=&quot;window.__ran = 1">entity</a>',
+      '<a href="https://example.org/ onclick=window.__ran=1">blank</a>',
+      `<a href="${far}/x" target="_blank" ping="${far}/ping">ping</a>`,
+      '<b>fine</b><img src="data:image/png;base64,AAAA" onerror="window.__ran = \'img\'">',
+      '<div><!-- --><img src="data:image/png;base64,AAAA" onerror="window.__ran = \'comment\'"></div>',
+    ];
+    const file = hostileArticle().slice(0, 1);
+    const texts = [own, ...nearMisses];
+    texts.forEach((text, i) => file.push({ placeholder: 'Type Paragraph Here', id: 100 + i, text, fontSize: 16, bold: false,
+      italic: false, underline: false, isSelected: false, type: 'paragraph' }));
+    await openArticle(page, '/near.article', file);
+    await page.waitForLoadState('networkidle');
+    for (const name of ['b', 'B', 'js', 'extra', 'glued', 'entity', 'blank', 'ping']) {
+      await page.getByText(name, { exact: true }).first().click();
+    }
+
+    assert.equal(await page.evaluate(() => window.__ran), undefined);
+    assert.deepEqual(foreignRequests, []);
+    const shown = await page.locator('.__paragraph #editor').evaluateAll((els) => els.map((el) => ({
+      html: el.innerHTML,
+      handlers: [...el.querySelectorAll('*')].flatMap((e) => [...e.attributes].filter((a) => a.name.startsWith('on')).map((a) => a.name)),
+      scriptLinks: [...el.querySelectorAll('a')].filter((a) => /script:/i.test(a.getAttribute('href') || '')).length,
+      pings: el.querySelectorAll('[ping]').length,
+    })));
+    assert.equal(shown[0].html, own);
+    assert.deepEqual(shown.map(({ handlers, scriptLinks, pings }) => handlers.length + scriptLinks + pings), texts.map(() => 0));
+  });
+
   test('app pictures and embedded pictures still show', async () => {
     const { page } = await editor();
     const dot = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
