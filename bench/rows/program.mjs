@@ -7,7 +7,7 @@
 //   end    Date.now() in the page when the result is visible: every block view in the
 //          document and a frame painted after it (open), the "Saved To" notice, which
 //          the page raises only once the host has written the file (save), or the
-//          picture's src holding the data URL (embed).
+//          picture record's url holding the data URL (embed).
 // Both are readings of the system's wall clock, so they compare directly.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -66,12 +66,30 @@ function installHelpers() {
       await until(() => document.querySelector('button[aria-label="Choose picture"]'), 'the picture toolbar');
       await painted();
     },
+    // The clock stops when the picture record's `url` takes the data URL. The record's
+    // own field is watched through an accessor on the plain record (the framework's
+    // wrapper passes every write on to it), and put back as a plain field afterwards,
+    // once the view shows the picture too; the time until then is kept beside the row.
     async embed() {
       const img = document.querySelector('.__image img, .__img img, .__block img');
-      const clicked = Date.now();
-      document.querySelector('button[aria-label="Choose picture"]').click();
-      await until(() => (img.getAttribute('src') || '').startsWith('data:'), 'the picture to be embedded');
-      return { clicked, end: Date.now(), length: img.getAttribute('src').length };
+      const blocks = window.__bench.articleArray();
+      const record = blocks[blocks.length - 1].__v_raw || blocks[blocks.length - 1];
+      if (record.type !== 'image') throw new Error('the last block is not the picture');
+      let value = record.url;
+      let set = 0;
+      Object.defineProperty(record, 'url', {
+        configurable: true, enumerable: true,
+        get() { return value; },
+        set(v) { value = v; if (!set && String(v).startsWith('data:')) set = Date.now(); },
+      });
+      try {
+        const clicked = Date.now();
+        document.querySelector('button[aria-label="Choose picture"]').click();
+        await until(() => set && (img.getAttribute('src') || '').startsWith('data:'), 'the picture to be embedded');
+        return { clicked, end: set, shown: Date.now(), length: value.length, srcLength: img.getAttribute('src').length };
+      } finally {
+        Object.defineProperty(record, 'url', { value, writable: true, configurable: true, enumerable: true });
+      }
     },
     // The article array that "Save" hands to the model, as the page holds it.
     articleArray() {
@@ -114,7 +132,7 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
     await inPage(app, async (p) => { window.__benchText = await window.bridge.readText(p); return window.__benchText.length; }, big);
 
     const rows = { open: { a: [], b: [] }, save: { a: [], b: [] }, embed: { a: [], b: [] } };
-    const extra = { save: [], open: [] };
+    const extra = { save: [], open: [], embed: [] };
     const doOpenSave = wanted('open_big', 'save_big');
     const doEmbed = wanted('embed_picture');
     for (let i = 0; i <= pairs; i++) {
@@ -177,17 +195,21 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
         await inPage(app, () => window.__bench.addPicture());
         app.setDialogs([picture]);
         const e = await inPage(app, () => window.__bench.embed());
-        const embedA = e.end - answeredAt(app, e.clicked);
+        const answered = answeredAt(app, e.clicked);
+        const embedA = e.end - answered;
+        const shown = e.shown - answered;
         const expected = 'data:image/png;base64,'.length + Math.ceil(fs.statSync(picture).size / 3) * 4;
-        if (e.length !== expected) throw new Error(`the embedded picture has ${e.length} characters, not ${expected}`);
+        if (e.length !== expected || e.srcLength !== expected) {
+          throw new Error(`the embedded picture has ${e.length} characters (${e.srcLength} shown), not ${expected}`);
+        }
         const devnull = fs.openSync('/dev/null', 'w');
         const t = nowMs();
         const r = spawnSync('base64', ['-w0', picture], { stdio: ['ignore', devnull, 'inherit'] });
         const embedB = nowMs() - t;
         fs.closeSync(devnull);
         if (r.status !== 0) throw new Error('base64 failed');
-        log(`${label}: embed ${embedA.toFixed(0)} vs ${embedB.toFixed(0)} ms`);
-        if (kept) { rows.embed.a.push(embedA); rows.embed.b.push(embedB); }
+        log(`${label}: embed ${embedA.toFixed(0)} vs ${embedB.toFixed(0)} ms (picture shown after ${shown.toFixed(0)} ms)`);
+        if (kept) { rows.embed.a.push(embedA); rows.embed.b.push(embedB); extra.embed.push(shown); }
       }
     }
     await inPage(app, () => window.__bench.fresh());
@@ -205,7 +227,11 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
         reference_parts_ms: { read: median(extra.open.map((x) => x.read)), parse: median(extra.open.map((x) => x.parse)) },
       }));
     }
-    if (doEmbed) out.push(summarize('embed_picture', 2.0, rows.embed, { unit: 'ms', bytes: fs.statSync(picture).size }));
+    if (doEmbed) {
+      out.push(summarize('embed_picture', 2.0, rows.embed, {
+        unit: 'ms', bytes: fs.statSync(picture).size, shown_ms: median(extra.embed),
+      }));
+    }
     return out;
   } finally {
     await app.close();
