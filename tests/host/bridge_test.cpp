@@ -31,7 +31,8 @@ class FakeHost : public BridgeHost {
   }
   void ask(const std::string&, const std::string& message, Question question, std::function<void(bool)> done) override {
     shown_ = message;
-    done(question == Question::YesNo);
+    ++asked_;
+    done(answer_.value_or(question == Question::YesNo));
   }
   std::optional<std::string> open_in_browser(const std::string& url) override {
     opened_.push_back(url);
@@ -43,6 +44,8 @@ class FakeHost : public BridgeHost {
   PathsDone open_done_;
   PathDone save_done_;
   std::string shown_;
+  int asked_ = 0;
+  std::optional<bool> answer_;  // what the user answers a question; unset: yes to yes/no, cancel to ok/cancel
   std::vector<std::string> opened_;
 };
 
@@ -203,6 +206,36 @@ TEST_F(BridgeTest, SaveDialogAddsTheDefaultExtensionOnlyWhenTheNameHasNone) {
   send(R"({"id":10,"command":"pickSavePath","args":)" + filters + "}");
   host_.save_done_(std::nullopt);
   EXPECT_EQ(last_.body, R"({"id":10,"ok":true,"value":null})");
+}
+
+// The dialog only asked about the name as typed; the name with the extension added is
+// asked about before an existing file is replaced.
+TEST_F(BridgeTest, SaveDialogAsksBeforeTheAddedExtensionReplacesAFile) {
+  TempFolder folder;
+  write_file(folder / "draft.article", "kept");
+  const std::string filters = R"({"filters":[{"name":"Article","extensions":["article"]}]})";
+  struct Case {
+    std::string chosen;
+    std::optional<bool> answer;
+    json::Value expected;
+    int asked;
+  };
+  const Case cases[] = {
+      {folder / "draft", true, json::Value(folder / "draft.article"), 1},
+      {folder / "draft", false, json::Value(), 1},
+      {folder / "draft.article", std::nullopt, json::Value(folder / "draft.article"), 0},  // the dialog asked
+      {folder / "fresh", std::nullopt, json::Value(folder / "fresh.article"), 0},
+  };
+  for (const Case& c : cases) {
+    host_.asked_ = 0;
+    host_.answer_ = c.answer;
+    send(R"({"id":11,"command":"pickSavePath","args":)" + filters + "}");
+    host_.save_done_(c.chosen);
+    EXPECT_EQ(json::parse(last_.body)->find("value")->dump(), c.expected.dump()) << c.chosen;
+    EXPECT_EQ(host_.asked_, c.asked) << c.chosen;
+  }
+  EXPECT_NE(host_.shown_.find("draft.article"), std::string::npos) << host_.shown_;
+  EXPECT_EQ(read_file(folder / "draft.article"), "kept");
 }
 
 TEST_F(BridgeTest, OpenDialogAnswersAPathAListOrNull) {

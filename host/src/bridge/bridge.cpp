@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <random>
 
 #include "assets/page_files.h"
@@ -221,9 +222,21 @@ void Bridge::pick_open_path(const json::Value& args, Payload, Reply& reply) {
 
 void Bridge::pick_save_path(const json::Value& args, Payload, Reply& reply) {
   std::vector<FileFilter> filters = filters_arg(args);
-  host_.pick_save_path(filters, [reply, filters](std::optional<std::string> chosen) {
+  host_.pick_save_path(filters, [reply, filters, &host = host_](std::optional<std::string> chosen) {
     if (!chosen) return reply(Outcome::of(nullptr));
-    reply(Outcome::of(with_default_extension(*chosen, filters)));
+    std::string path = with_default_extension(*chosen, filters);
+    // The dialog asked before replacing the name the user typed. With the extension
+    // added it is another file, which may exist: that one is asked about here, or the
+    // save would overwrite it unasked. Declining is a closed dialog.
+    std::error_code error;
+    const std::filesystem::file_type there = std::filesystem::symlink_status(path, error).type();
+    if (path != *chosen && there != std::filesystem::file_type::not_found && there != std::filesystem::file_type::none) {
+      const std::string name = paths::basename(path);
+      host.ask("Replace File", "\u201c" + name + "\u201d already exists. Saving replaces its contents.", Question::OkCancel,
+               [reply, path](bool replace) { reply(replace ? Outcome::of(path) : Outcome::of(nullptr)); });
+      return;
+    }
+    reply(Outcome::of(path));
   });
 }
 
