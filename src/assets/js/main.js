@@ -154,7 +154,8 @@ const {
   };
 
   const markupDirective = {
-    mounted(el, binding) { fillMarkup(el, binding.value); },
+    // The first fill happens as the element is made, before it joins the page.
+    created(el, binding) { fillMarkup(el, binding.value); },
     updated(el, binding) {
       const text = shownText(binding.value);
       if (el.innerHTML === text) return;
@@ -613,10 +614,13 @@ const {
       isType(type) { return this.block.type === type; },
       isKnown() { return KNOWN_TYPES.includes(this.block.type); },
       picture() { return markupCleaner.picture(this.block.url); },
+      // The list and the table take their items' and cells' events themselves (one
+      // listener for all of them, not three each): the element that raised the input
+      // is the item or cell being edited.
       onInput(e) {
         const piece = this.block.selected;
-        const el = e.currentTarget || e.target;
-        if (isObject(piece) && el) piece.text = el.innerHTML;
+        const el = e.target;
+        if (isObject(piece) && el && el !== e.currentTarget) piece.text = el.innerHTML;
       },
       onTextInput(e) {
         const el = e.currentTarget || e.target;
@@ -639,6 +643,39 @@ const {
         const shown = [];
         for (let c = 0; c < count; c++) shown.push(isObject(cells[c]) ? cells[c] : null);
         return shown;
+      },
+      // A click or the focus inside the list, taken to the item it lies in: the `li`
+      // that is a child of the list, found by its place among them.
+      pickInList(e) {
+        const list = e.currentTarget;
+        let li = e.target;
+        while (li && li.parentElement !== list) li = li.parentElement;
+        if (!li) return;
+        const entry = this.items()[Array.prototype.indexOf.call(list.children, li)];
+        if (!entry) return;
+        if (e.type === 'focusin') this.focusItem(entry.piece);
+        else this.chooseItem(entry.piece);
+      },
+      // The same for the table: the outermost row and cell around the target (a cell's
+      // own markup may hold a table), by their places in the table.
+      pickInTable(e) {
+        const table = e.currentTarget;
+        let tr = null;
+        let td = null;
+        for (let el = e.target; el && el !== table; el = el.parentElement) {
+          if (el.tagName === 'TR') tr = el;
+          else if (el.tagName === 'TD') td = el;
+        }
+        if (!tr) return;
+        const entry = this.rows()[tr.sectionRowIndex];
+        if (!entry) return;
+        const cell = td && td.parentElement === tr ? this.cellsOf(entry.piece)[td.cellIndex] : null;
+        if (e.type === 'focusin') {
+          this.focusCell(cell, entry.piece);
+          return;
+        }
+        this.chooseCell(cell);
+        this.chooseRow(entry.piece);
       },
       chooseItem(item) { this.block.selected = item; },
       chooseRow(row) { this.block.row = row; },
@@ -703,9 +740,9 @@ const {
           <div v-if="!isActive()"><br></div>
         </div>
         <div v-else-if="isType('list')" @click="setBlock">
-          <ul class="__lists" :style="styles()">
-            <li v-for="entry in items()" :key="entry.key" :style="isActive() && block.selected === entry.piece ? active : ''" @click="chooseItem(entry.piece)">
-              <p contenteditable="true" spellcheck="false" :class="['__nofocus', 'list_' + entry.piece.id]" v-markup="entry.piece.text" @input="onInput" @focus="focusItem(entry.piece)"></p>
+          <ul class="__lists" :style="styles()" @click="pickInList" @focusin="pickInList" @input="onInput">
+            <li v-for="entry in items()" :key="entry.key" :style="isActive() && block.selected === entry.piece ? active : ''">
+              <p contenteditable="true" spellcheck="false" :class="['__nofocus', 'list_' + entry.piece.id]" v-markup="entry.piece.text"></p>
             </li>
           </ul>
           <div v-if="!isActive()"><br></div>
@@ -714,10 +751,10 @@ const {
           </div>
         </div>
         <div v-else-if="isType('table')" class="__table" @click="setBlock">
-          <table>
+          <table @click="pickInTable" @focusin="pickInTable" @input="onInput">
             <tbody>
-              <tr v-for="entry in rows()" :key="entry.key" :style="isActive() && block.row === entry.piece ? active : ''" @click="chooseRow(entry.piece)">
-                <td v-for="(cell, c) in cellsOf(entry.piece)" :key="c" :contenteditable="cell ? 'true' : null" :spellcheck="cell ? 'false' : null" v-markup="cell ? cell.text : ''" @click="chooseCell(cell)" @focus="focusCell(cell, entry.piece)" @input="onInput"></td>
+              <tr v-for="entry in rows()" :key="entry.key" :style="isActive() && block.row === entry.piece ? active : ''">
+                <td v-for="(cell, c) in cellsOf(entry.piece)" :key="c" :contenteditable="cell ? 'true' : null" :spellcheck="cell ? 'false' : null" v-markup="cell ? cell.text : ''"></td>
               </tr>
             </tbody>
           </table>
