@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "temp_folder.h"
 
@@ -234,19 +236,34 @@ TEST(WriteAtomically, FailsCleanlyWhenTheFolderIsMissingOrIsTheTarget) {
   EXPECT_EQ(list_names(folder.path()), "");
 }
 
+// A 64 KiB tmpfs mounted on a new folder at `path` for one test, and taken away again
+// when the test ends. Mounting needs root; `mounted()` says whether it worked.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(std::string path) : path_(std::move(path)) {
+    mounted_ = ::mkdir(path_.c_str(), 0755) == 0 && ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
 // The real fault: the disk fills up in the middle of the write. The old file must stay
 // whole, and the temporary file must go.
 TEST(WriteAtomically, LeavesTheOldFileWholeWhenTheDiskIsFull) {
   TempFolder folder;
-  const std::string mount_point = folder / "small";
-  ASSERT_EQ(::mkdir(mount_point.c_str(), 0755), 0);
-  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "mounting a small tmpfs needs root (CAP_SYS_ADMIN); the disk-full case is not tested";
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mount_point};
+  SmallTmpfs small(folder / "small");
+  if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the disk-full case is not tested";
+  const std::string& mount_point = small.path();
 
   const std::string path = mount_point + "/article.page";
   const std::string old_text = std::string(8000, 'o');
@@ -268,15 +285,9 @@ TEST(WriteAtomically, LeavesTheOldFileWholeWhenTheDiskIsFull) {
 
 TEST(WriteAtomically, LeavesTheOldFileOnAReadOnlyFileSystem) {
   TempFolder folder;
-  const std::string mount_point = folder / "ro";
-  ASSERT_EQ(::mkdir(mount_point.c_str(), 0755), 0);
-  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the read-only case is not tested";
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mount_point};
+  SmallTmpfs small(folder / "ro");
+  if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the read-only case is not tested";
+  const std::string& mount_point = small.path();
   write_file(mount_point + "/kept.txt", "old");
   ASSERT_EQ(::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   EXPECT_EQ(write_atomically(mount_point + "/kept.txt", "new"), mount_point + "/kept.txt: read-only file system");

@@ -839,7 +839,26 @@ const {
 
   // A closed panel stays in the page, parked beyond the window's edge; `inert`
   // keeps the keyboard out of it until it opens.
+  //
+  // The frame both panels share: the dimming layer while open, the panel with its
+  // position classes and its name for assistive technology, and the close link,
+  // around the panel's own `body`.
+  function panelTemplate(panelClass, shownClass, label, body) {
+    return `
+      <div>
+        <div v-if="show" class="overlayer"></div>
+        <div :class="['${panelClass}', show ? '${shownClass}' : '']" :inert="show ? null : ''" role="dialog" aria-label="${label}">
+          <a class="__close" role="button" tabindex="0" aria-label="Close" title="Close" @click="toggle" @keydown.enter.prevent="pressClose" @keydown.space.prevent="pressClose"><Icons name="close"></Icons></a>
+${body}
+        </div>
+      </div>`;
+  }
+
   const panelMethods = {
+    open() {
+      this.show = true;
+      this.focusClose();
+    },
     toggle() { this.show = !this.show; },
     pressClose(e) { e.currentTarget.click(); },
     focusClose() {
@@ -862,13 +881,9 @@ const {
       },
     },
     mounted() {
-      window.openOptions = () => { this.show = true; this.focusClose(); };
+      window.openOptions = () => this.open();
     },
-    template: `
-      <div>
-        <div v-if="show" class="overlayer"></div>
-        <div :class="['__drawer_left', show ? '__show_left' : '']" :inert="show ? null : ''" role="dialog" aria-label="Add a block">
-          <a class="__close" role="button" tabindex="0" aria-label="Close" title="Close" @click="toggle" @keydown.enter.prevent="pressClose" @keydown.space.prevent="pressClose"><Icons name="close"></Icons></a>
+    template: panelTemplate('__drawer_left', '__show_left', 'Add a block', `
           <br><br>
           <div class="columns gap-20 __options" style="padding-left: 1rem; padding-right: 1rem;">
             <div class="col-12"><h5>Text</h5></div>
@@ -879,9 +894,7 @@ const {
             <div class="col-4"><button type="button" @click="addBlock(-1, 'table')"><Icons name="table"></Icons><span>Table</span></button></div>
             <div class="col-12"><h5>Media</h5></div>
             <div class="col-4"><button type="button" @click="addBlock(-1, 'image')"><Icons name="image"></Icons><span>Image</span></button></div>
-          </div>
-        </div>
-      </div>`,
+          </div>`),
   };
 
   const Drawer = {
@@ -911,13 +924,9 @@ const {
       },
     },
     mounted() {
-      window.openDrawer = () => { this.show = true; this.focusClose(); };
+      window.openDrawer = () => this.open();
     },
-    template: `
-      <div>
-        <div v-if="show" class="overlayer"></div>
-        <div :class="['__drawer', show ? '__show' : '']" :inert="show ? null : ''" role="dialog" aria-label="Article details">
-          <a class="__close" role="button" tabindex="0" aria-label="Close" title="Close" @click="toggle" @keydown.enter.prevent="pressClose" @keydown.space.prevent="pressClose"><Icons name="close"></Icons></a>
+    template: panelTemplate('__drawer', '__show', 'Article details', `
           <div class="content" v-if="meta && typeof meta === 'object'">
             <div class="form-group">
               <label for="meta-title">Title</label>
@@ -942,9 +951,7 @@ const {
             </div>
             <br>
             <button type="button" @click="show = false">Done</button>
-          </div>
-        </div>
-      </div>`,
+          </div>`),
   };
 
   // ---------------------------------------------------------------------------
