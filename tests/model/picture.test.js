@@ -76,6 +76,13 @@ test('the picture url is escaped inside its attribute', () => {
     [PREFIX + 'iVBORw0KGgo=', PREFIX + 'iVBORw0KGgo='],
     ["x.png' onerror='alert(1)", 'x.png&#39; onerror=&#39;alert(1)'],
     ['a.png?x=1&y="2"<>', 'a.png?x=1&amp;y=&quot;2&quot;&lt;&gt;'],
+    // Only embedded pictures and the app's own files, as the view shows them.
+    ['http://203.0.113.7/p.png', ''],
+    ['//203.0.113.7/p.png', ''],
+    ['/\\203.0.113.7/p.png', ''],
+    [' java\tscript:alert(1)', ''],
+    ['data:text/html,<script>alert(1)</script>', ''],
+    [{ toString: () => 'x' }, ''],
   ];
   for (const [url, shown] of cases) {
     assert.equal(editor.createBlock('image', { url }).render(),

@@ -61,7 +61,7 @@ test('HTML forms of the text blocks', () => {
   const cases = [
     [heading({}), "<div class='block __heading' ><h3 style='font-size: 28px;font-weight: bold;' ></h3></div>"],
     [heading({ level: 7, text: 'Seven' }),
-      "<div class='block __heading' ><h7 style='color : red;font-weight: bold;' >Seven</h7></div>"],
+      "<div class='block __heading' ><h3 style='color : red;font-weight: bold;' >Seven</h3></div>"],
     [heading({ level: 1, bold: false, text: 'Title' }),
       "<div class='block __heading' ><h1 style='font-size: 36px;' >Title</h1></div>"],
     [paragraph({}), "<div class='block __paragraph' ><p style='font-size: 16px;' ></p></div>"],
@@ -90,11 +90,31 @@ test('a heading\'s text is plain text: its HTML form escapes it', () => {
   }
 });
 
-test('a style value read from a file as text cannot leave its attribute', () => {
-  // A font size held as text lands in the style attribute; it must not close it.
-  const html = paragraph({ fontSize: "1px;' onmouseover='alert(1)" }).render();
-  assert.equal(html,
-    "<div class='block __paragraph' ><p style='font-size: 1px;&#39; onmouseover=&#39;alert(1)px;' ></p></div>");
+test('style-making fields from a file make only their own declaration', () => {
+  // Each field lands in a style string or a tag; a value from a file that is not what
+  // the toolbars make must neither add declarations nor leave its attribute, and the
+  // record keeps the value it was given.
+  const image = (fields) => Object.assign(editor.createBlock('image'), fields);
+  const list = (fields) => Object.assign(editor.createBlock('list'), fields);
+  const cases = [
+    [paragraph({ fontSize: "1px;' onmouseover='alert(1)" }), (r) => r.getFont(), 'font-size: 16px;'],
+    [paragraph({ fontSize: '16px; background-image: url(http://203.0.113.7/a.png)' }), (r) => r.getFont(), 'font-size: 16px;'],
+    [paragraph({ fontSize: '24' }), (r) => r.getFont(), 'font-size: 24px;'],
+    [paragraph({ fontSize: 20 }), (r) => r.getFont(), 'font-size: 20px;'],
+    [paragraph({ fontSize: 500 }), (r) => r.getFont(), 'font-size: 16px;'],
+    [paragraph({ fontSize: Infinity }), (r) => r.getFont(), 'font-size: 16px;'],
+    [paragraph({ fontSize: { toString: () => '12px;position:fixed' } }), (r) => r.getFont(), 'font-size: 16px;'],
+    [list({ style: 'disc; background: url(http://203.0.113.7/l.png)' }), (r) => r.getListType(), 'list-style-type: none;'],
+    [list({ style: 'lower-roman' }), (r) => r.getListType(), 'list-style-type: lower-roman;'],
+    [image({ width: '10px; position: fixed; inset: 0', height: 40 }), (r) => r.getDim(), 'height: 40px; width: 320px'],
+    [image({ width: NaN, height: -5 }), (r) => r.getDim(), 'height: 320px; width: 320px'],
+    [heading({ level: '1 onmouseover=alert(1)' }), (r) => r.render(), "<div class='block __heading' ><h3 style='color : red;font-weight: bold;' ></h3></div>"],
+    [heading({ level: '1><img src=x onerror=alert(1)><h1' }), (r) => r.render(), "<div class='block __heading' ><h3 style='color : red;font-weight: bold;' ></h3></div>"],
+    [heading({ level: 7 }), (r) => r.render(), "<div class='block __heading' ><h3 style='color : red;font-weight: bold;' ></h3></div>"],
+    [heading({ level: 6 }), (r) => r.render(), "<div class='block __heading' ><h6 style='font-size: 16px;font-weight: bold;' ></h6></div>"],
+  ];
+  for (const [record, make, expected] of cases) assert.equal(make(record), expected, JSON.stringify(record));
+  assert.equal(paragraph({ fontSize: '16px; x' }).fontSize, '16px; x');
 });
 
 test('a paragraph opened with isSelected true has it false again', () => {

@@ -2,7 +2,7 @@
 // but run nothing, and nothing in it may make the page fetch from outside.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useEditor, openArticle, article, saveArticle, pickBlock } from './editor-steps.mjs';
+import { useEditor, openArticle, article, saveArticle, pickBlock, offerFile, notices } from './editor-steps.mjs';
 
 const editor = useEditor();
 const far = 'http://203.0.113.7';
@@ -151,5 +151,92 @@ describe('a hostile article', { timeout: 180_000 }, () => {
     assert.equal(await page.locator('.__image img').getAttribute('src'), '/assets/img/placeholder.png');
     assert.equal(await page.locator('.__drawer img').getAttribute('src'), dot);
     assert.deepEqual((await article(page))[0].featured, dot);
+  });
+});
+
+// Ways for markup or CSS to reach the page other than a block's text as a file gives it.
+describe('the paths around the cleaner', { timeout: 180_000 }, () => {
+  const paragraphOf = (text, extra = {}) => ({ placeholder: 'Type Paragraph Here', id: 40, text, fontSize: 16,
+    bold: false, italic: false, underline: false, isSelected: false, type: 'paragraph', ...extra });
+
+  test('markup dropped on a text block goes in as plain text', async () => {
+    const { page, foreignRequests } = await editor();
+    await openArticle(page, '/drop.article', [hostileArticle()[0], paragraphOf('Drop here')]);
+    // Another program's drag, played here by an element outside the sheet that offers
+    // rich markup and its plain form, as a browser or word processor does.
+    await page.evaluate((far) => {
+      const source = document.createElement('div');
+      source.id = 'drag-source';
+      source.draggable = true;
+      source.textContent = 'drag me';
+      source.style.cssText = 'position: absolute; left: 10px; top: 10px; z-index: 9999';
+      source.addEventListener('dragstart', (e) => {
+        e.dataTransfer.setData('text/html', `<iframe src="${far}/frame"></iframe><img src="${far}/drop.png">` +
+          `<form action="${far}/f"><input></form><div style="position: fixed; inset: 0">cover</div><b>dropped words</b>`);
+        e.dataTransfer.setData('text/plain', 'dropped words');
+      });
+      document.body.appendChild(source);
+    }, far);
+    await page.locator('#drag-source').dragTo(page.locator('._1_ #editor'));
+    await page.waitForFunction(() => document.querySelector('._1_ #editor').textContent.includes('dropped words'));
+    const html = await page.locator('._1_ #editor').innerHTML();
+    assert.doesNotMatch(html, /<(iframe|img|form|input|div)/i);
+    const text = (await article(page))[1].text;
+    assert.match(text, /dropped words/);
+    assert.doesNotMatch(text, /<(iframe|img|form|input|div)|fixed/i);
+    assert.deepEqual(foreignRequests, []);
+  });
+
+  test('CSS escapes in presentation attributes do not smuggle an address', async () => {
+    const { page, foreignRequests } = await editor();
+    const painted = [
+      `<rect width="9" height="9" fill="u\\72l(${far}/fill.svg#p)"></rect>`,
+      `<rect width="9" height="9" filter="\\75rl(${far}/filter.svg#f)"></rect>`,
+      `<rect width="9" height="9" mask="u\\000072l(${far}/mask.svg#m)"></rect>`,
+      `<rect width="9" height="9" clip-path="\\55 RL(${far}/clip.svg#c)"></rect>`,
+      `<rect width="9" height="9" stroke="u\\rl(${far}/stroke.svg#s)"></rect>`,
+      `<line x2="9" y2="9" stroke="black" marker-end="u\\72l(${far}/marker.svg#k)"></line>`,
+    ];
+    await openArticle(page, '/paint.article', [hostileArticle()[0], paragraphOf(`<svg width="60" height="9">${painted.join('')}</svg> paint`)]);
+    await page.waitForLoadState('networkidle');
+    assert.deepEqual(foreignRequests, []);
+    const kept = await page.locator('._1_ #editor svg *').evaluateAll((els) =>
+      els.flatMap((el) => [...el.attributes].filter((a) => a.value.includes('\\')).map((a) => a.name)));
+    assert.deepEqual(kept, []);
+  });
+
+  test('style-making fields from a file cannot add CSS of their own', async () => {
+    const { page, foreignRequests } = await editor();
+    const file = [
+      hostileArticle()[0],
+      paragraphOf('sized', { id: 41, fontSize: `16px; background-image: url(${far}/size.png)` }),
+      paragraphOf('cover', { id: 42, fontSize: '18px; position: fixed; inset: 0; z-index: 99' }),
+      paragraphOf('fine', { id: 43, fontSize: 24 }),
+      { placeholder: 'Type Heading', id: 44, text: 'level', level: '1; background: url(http://203.0.113.7/h.png)', bold: true, italic: false, underline: false, type: 'heading' },
+      { placeholder: 'Type Paragraph', list: [{ text: 'item', id: 45 }], id: 46, selected: '', style: `disc; background: url(${far}/l.png)`, type: 'list' },
+    ];
+    await openArticle(page, '/style.article', file);
+    await page.waitForLoadState('networkidle');
+    assert.deepEqual(foreignRequests, []);
+    const shown = await page.locator('.__text #editor').evaluateAll((els) => els.map((el) => {
+      const style = getComputedStyle(el);
+      return [el.textContent, style.fontSize, style.position, style.backgroundImage];
+    }));
+    assert.deepEqual(shown.slice(0, 3), [['sized', '16px', 'static', 'none'], ['cover', '16px', 'static', 'none'], ['fine', '24px', 'static', 'none']]);
+    // The records keep what the file held, so it saves back as it was.
+    const saved = JSON.parse(await saveArticle(page));
+    assert.deepEqual(saved.map((b) => b.fontSize ?? b.level ?? b.style), file.map((b) => b.fontSize ?? b.level ?? b.style));
+  });
+
+  test("a value in the framework's ref shape is refused, so the size limit holds", async () => {
+    const { page } = await editor();
+    for (const [name, text] of [['long', { __v_isRef: true, value: 'x'.repeat(1_000_001) }], ['short', { __v_isRef: true, value: '<b>hidden</b>' }]]) {
+      await offerFile(page, `/${name}.article`, JSON.stringify([hostileArticle()[0], paragraphOf(text)]));
+      await page.getByRole('button', { name: 'Open Blocks' }).click();
+      await page.waitForFunction(() => document.querySelector('.__popups .__error'));
+      assert.match((await notices(page)).find((n) => n.kind === '__error').message, /^Could not open: block 2 of the file/);
+      assert.equal(await page.locator('.__page').count(), 0);
+      await page.evaluate(() => { document.querySelector('#app')._vnode.component.proxy.notices.splice(0); });
+    }
   });
 });

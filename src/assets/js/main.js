@@ -42,6 +42,13 @@ const {
     const LOADING = ['src', 'srcset', 'href', 'xlink:href', 'poster', 'action', 'formaction',
       'background', 'data', 'lowsrc', 'dynsrc'];
     const HTML_NS = 'http://www.w3.org/1999/xhtml';
+    // Attributes whose value the browser parses as CSS: the style attribute and SVG's
+    // presentation attributes, several of which take a paint server or resource by url().
+    const CSS_VALUED = new Set(['style', 'fill', 'stroke', 'filter', 'mask', 'clip-path', 'marker',
+      'marker-start', 'marker-mid', 'marker-end', 'cursor', 'color', 'stop-color', 'flood-color',
+      'lighting-color', 'font-family', 'clip', 'display', 'transform', 'opacity', 'fill-opacity',
+      'stroke-opacity', 'stroke-dasharray', 'stroke-width', 'font', 'font-size', 'visibility',
+      'overflow', 'text-decoration', 'letter-spacing', 'word-spacing', 'paint-order']);
 
     // Browsers drop control characters and blanks inside a scheme ("java\tscript:"),
     // so the checks look at the address the way the browser will.
@@ -95,10 +102,11 @@ const {
           return;
         }
         // Style sheets and SVG paints fetch through url(); CSS escapes could spell
-        // it in disguise, so a style with a backslash goes as well.
+        // it in disguise ("u\\72l("), so a value that the browser reads as CSS goes
+        // as well when it holds a backslash.
         const flat = value.replace(/\/\*[\s\S]*?\*\//g, '').replace(/\s+/g, '').toLowerCase();
         if (flat.includes('url(') || flat.includes('image-set(') ||
-            (name === 'style' && flat.includes('\\'))) {
+            (CSS_VALUED.has(name) && flat.includes('\\'))) {
           data.keepAttr = false;
         }
       });
@@ -131,11 +139,7 @@ const {
       },
       // The source of a picture that the page shows by itself: only embedded
       // pictures and files of the app; anything else shows nothing.
-      picture(value) {
-        if (typeof value !== 'string') return '';
-        const v = squeeze(value);
-        return v !== '' && (/^data:image\//i.test(v) || isAppPath(v)) ? value : '';
-      },
+      picture(value) { return Editor.pictureSource(value); },
     };
   })();
 
@@ -1000,7 +1004,14 @@ ${body}
     }
   }
 
-  // How deeply a parsed value nests, walked without recursion.
+  // Vue reads objects with these keys as its own (a ref is unwrapped into its
+  // `value`, a raw marker hides the object), so a file's text could slip past the
+  // checks below in that shape. No record of the editor has such a key.
+  const isReservedKey = (key) => key.startsWith('__v_');
+  const RESERVED = -1;
+
+  // How deeply a parsed value nests, walked without recursion; RESERVED when a
+  // value has a key that the framework reserves.
   function nestingOf(value) {
     let deepest = 0;
     const values = [value];
@@ -1010,6 +1021,7 @@ ${body}
       const depth = depths.pop();
       if (depth > deepest) deepest = depth;
       if (deepest > DEPTH_LIMIT) break;
+      if (!Array.isArray(current) && Object.keys(current).some(isReservedKey)) return RESERVED;
       const children = Array.isArray(current) ? current : Object.values(current);
       for (let i = 0; i < children.length; i++) {
         if (isObject(children[i])) { values.push(children[i]); depths.push(depth + 1); }
@@ -1026,7 +1038,14 @@ ${body}
         throw new ArticleShapeError(`block ${i + 1} of the file is not an object`);
       }
     });
-    if (nestingOf(parsed) > DEPTH_LIMIT) throw new ArticleShapeError('the file nests its values too deeply');
+    parsed.forEach((element, i) => {
+      const depth = nestingOf(element);
+      if (depth === RESERVED) {
+        throw new ArticleShapeError(`block ${i + 1} of the file holds a key that starts with "__v_", which the editor reserves`);
+      }
+      // The list around the blocks is one more level.
+      if (depth + 1 > DEPTH_LIMIT) throw new ArticleShapeError('the file nests its values too deeply');
+    });
     parsed.forEach((element, i) => {
       if (shownTexts(element).some((text) => typeof text === 'string' && text.length > TEXT_LIMIT)) {
         throw new ArticleShapeError(`block ${i + 1} of the file holds a text too long to edit`);
@@ -1043,6 +1062,57 @@ ${body}
     if (!text || !target) return;
     const field = target.tagName === 'TEXTAREA' || (target.tagName === 'INPUT' && !target.readOnly);
     if (field || target.isContentEditable) document.execCommand('insertText', false, text);
+  }
+
+  // Dropped text goes in as text too: markup dragged from another program (frames,
+  // forms, remote pictures, covers) is not the article's. The text lands where it was
+  // dropped, and the input it makes writes the record as typing does.
+  function dropPlainText(e) {
+    const host = editingHost(e.target);
+    if (!host) return;
+    e.preventDefault();
+    const text = e.dataTransfer ? e.dataTransfer.getData('text/plain') : '';
+    if (!text) return;
+    const at = document.caretRangeFromPoint ? document.caretRangeFromPoint(e.clientX, e.clientY) : null;
+    insertTextAt(host, at && host.contains(at.startContainer) ? at : null, text);
+  }
+
+  // The engine's own insertions of another program's data (a drop, a paste that got
+  // past the paste handler) bring its markup; they too become plain text.
+  function plainInsertion(e) {
+    if (e.inputType !== 'insertFromDrop' && e.inputType !== 'insertFromPaste') return;
+    const host = editingHost(e.target);
+    if (!host) return;
+    const data = e.dataTransfer;
+    if (data && !data.types.includes('text/html')) return;
+    e.preventDefault();
+    const text = data ? data.getData('text/plain') : '';
+    const ranges = e.getTargetRanges ? e.getTargetRanges() : [];
+    let at = null;
+    if (ranges.length) {
+      at = document.createRange();
+      at.setStart(ranges[0].startContainer, ranges[0].startOffset);
+      at.setEnd(ranges[0].endContainer, ranges[0].endOffset);
+    }
+    if (text) insertTextAt(host, at, text);
+  }
+
+  // The outermost editable element around `node`, or null outside editable text.
+  function editingHost(node) {
+    let el = elementOf(node);
+    if (!el || !el.isContentEditable) return null;
+    while (el.parentElement && el.parentElement.isContentEditable) el = el.parentElement;
+    return el;
+  }
+
+  function insertTextAt(host, range, text) {
+    host.focus();
+    if (range) {
+      const selection = document.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+    }
+    document.execCommand('insertText', false, text);
   }
 
   const App = {
@@ -1124,6 +1194,8 @@ ${body}
     },
     mounted() {
       document.addEventListener('paste', pastePlainText);
+      document.addEventListener('drop', dropPlainText);
+      document.addEventListener('beforeinput', plainInsertion);
       window.setBlocks = async () => { this.blocks = [editor.createBlock('meta', null)]; };
       window.addNotice = async (message, status) => { this.addNotice(message, status); };
       window.addNotice('Blocks Editor Open Successfully', 1);

@@ -106,8 +106,10 @@ class Heading {
   // A heading's text is plain text, not markup: the block view keeps it that way, so
   // the HTML form must escape it, or a heading such as "a < b" or "<script>" would turn
   // into broken or live markup.
+  // Only the levels 1 to 6 make a tag; anything else read from a file would write its
+  // own text into the markup, so it renders at the default level.
   render() {
-    const level = Editor.plain(this.level);
+    const level = [1, 2, 3, 4, 5, 6].includes(this.level) ? this.level : 3;
     return "<div class='block __heading' ><h" + level +
       " style='" + Editor.escapeHtml(this.getStyle()) + "' >" +
       Editor.escapeHtml(this.text) +
@@ -139,9 +141,13 @@ class Paragraph {
   }
 
   // A font size without a value gives a declaration with no valid size ("font-size: px;"),
-  // which the browser ignores, so the paragraph shows at the size it inherits.
+  // which the browser ignores, so the paragraph shows at the size it inherits. Any other
+  // value must be a number within the sizes the toolbar offers: a file could otherwise
+  // add declarations of its own to the style. Anything else shows the default size; the
+  // record keeps its value, so the file saves back as it was.
   getFont() {
-    return "font-size: " + Editor.plain(this.fontSize) + "px;";
+    if (this.fontSize === undefined || this.fontSize === null) return "font-size: px;";
+    return "font-size: " + Editor.styleNumber(this.fontSize, 12, 36, 16) + "px;";
   }
 
   getBold() {
@@ -219,8 +225,11 @@ class List {
     this.list.push({ text: "Type Here", id: Date.now() });
   }
 
+  // A list style is one keyword ("disc", "lower-roman"); anything else would carry
+  // declarations of its own into the style, and shows the default instead.
   getListType() {
-    return "list-style-type: " + Editor.plain(this.style) + ";";
+    const style = Editor.plain(this.style);
+    return "list-style-type: " + (/^[a-z][a-z-]{0,40}$/i.test(style) ? style : "none") + ";";
   }
 
   getStyle() {
@@ -310,8 +319,11 @@ class Image {
     this.height = source.height;
   }
 
+  // Each side is a number of pixels; a value that is not would write declarations of its
+  // own into the style, and gives the default side instead.
   getDim() {
-    return "height: " + Editor.plain(this.height) + "px; width: " + Editor.plain(this.width) + "px";
+    const side = (value) => (value === undefined || value === null ? "" : Editor.styleNumber(value, 1, 100000, 320));
+    return "height: " + side(this.height) + "px; width: " + side(this.width) + "px";
   }
 
   getStyle() {
@@ -321,8 +333,10 @@ class Image {
   // The url lands inside a quoted attribute; escaping it keeps a url read from a file
   // from closing the attribute and adding markup of its own. A data URL or the default
   // picture's path holds none of the escaped characters, so they come out unchanged.
+  // Only embedded pictures and the app's own files are shown, as in the view: any other
+  // address would make whoever shows the HTML form fetch it.
   render() {
-    return "<div class='block __img' ><img  src='" + Editor.escapeHtml(this.url) + "' /></div>";
+    return "<div class='block __img' ><img  src='" + Editor.escapeHtml(Editor.pictureSource(this.url)) + "' /></div>";
   }
 }
 
@@ -417,6 +431,26 @@ class Editor {
   // value stands there as nothing.
   static plain(value) {
     return value === undefined || value === null ? "" : String(value);
+  }
+
+  // A number for a style string: finite and within [least, most], given as a number or
+  // as the text of one; anything else gives `fallback`.
+  static styleNumber(value, least, most, fallback) {
+    const number = typeof value === "number" ? value
+      : typeof value === "string" && /^\s*[0-9]+(\.[0-9]+)?\s*$/.test(value) ? Number(value) : NaN;
+    return Number.isFinite(number) && number >= least && number <= most ? String(number) : String(fallback);
+  }
+
+  // The source of a picture that may be shown: an embedded picture (a data URL of an
+  // image type) or a file of the app (no scheme and no host). Anything else is "".
+  // Browsers drop control characters and blanks inside a scheme, so the check looks at
+  // the address the way the browser will.
+  static pictureSource(value) {
+    if (typeof value !== "string") return "";
+    const v = value.replace(/[\u0000-\u0020\u007f]/g, "");
+    if (v === "") return "";
+    if (/^data:image\//i.test(v)) return value;
+    return !/^[a-z][a-z0-9+.-]*:/i.test(v) && !/^[\\/]{2}/.test(v) ? value : "";
   }
 
   // A field's value as plain text inside HTML, in element content or a quoted attribute.
