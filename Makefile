@@ -9,14 +9,18 @@ PREFIX     ?= /usr/local
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup build automation run test test-model test-host test-page test-program \
+.PHONY: all setup setup-test build automation run test test-model test-view test-host test-page test-program \
         bench install package clean format
 
 all: build
 
-# Installs missing Debian packages (through sudo when not root) and the npm packages.
+# Installs missing Debian packages (through sudo when not root) and the npm packages:
+# what building and running need, and with setup-test what the tests need as well.
 setup:
 	@tools/setup.sh
+
+setup-test:
+	@tools/setup.sh --test
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -36,22 +40,25 @@ run: build
 	fi
 	./$(BUILD)/velto-editor
 
-test: build automation
+test: setup-test build automation
 	@tools/run-tests.sh
 
 test-model: setup
 	node --test tests/model/
 
+test-view: setup
+	node --test tests/view/
+
 test-host: build
 	ctest --test-dir $(BUILD) --output-on-failure
 
-test-page: build
+test-page: setup-test build
 	node --test --test-concurrency=1 tests/page/
 
-test-program: build automation
+test-program: setup-test build automation
 	xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 tests/program/
 
-bench: build automation
+bench: setup-test build automation
 	node bench/run.mjs
 
 install: build

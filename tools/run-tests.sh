@@ -21,6 +21,7 @@ layer() {
 has_tests() { compgen -G "$1" >/dev/null; }
 
 has_tests 'tests/model/*.test.js' && layer model node --test tests/model/
+has_tests 'tests/view/*.test.mjs' && layer view node --test tests/view/
 layer host ctest --test-dir build --output-on-failure
 has_tests 'tests/page/*.test.mjs' && layer page node --test --test-concurrency=1 tests/page/
 has_tests 'tests/program/*.test.mjs' && \

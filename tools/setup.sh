@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
-# Brings a Debian 12 machine up to what building and testing veltoEditor needs.
+# Brings a Debian 12 machine up to what building and running veltoEditor needs, and
+# with --test also what its tests need.
+#
+#   tools/setup.sh [--test]
 # Idempotent: installs only what is missing, and reinstalls the npm packages only
 # when package-lock.json has changed since the last install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Build: compiler, CMake, GTK 4, WebKitGTK 6.0, Brotli, GoogleTest.
-# Tests: Chromium (page tests), Xvfb + WebKitWebDriver + xdotool + xwininfo (program tests),
-# clang's runtime (fuzzing and sanitizers), desktop-file-utils and appstream (install
-# checks), mingw-w64 and icoutils (Windows resources), ImageMagick (screenshots).
+# What building and running need: compiler, CMake, GTK 4, WebKitGTK 6.0, Brotli,
+# GoogleTest (the C++ unit tests are part of the normal build).
 packages=(
   build-essential cmake pkg-config git
   libgtk-4-dev libwebkitgtk-6.0-dev libbrotli-dev
   googletest libgtest-dev
+)
+
+# What the tests add, with --test: Chromium (page tests), Xvfb + WebKitWebDriver +
+# xdotool + xwininfo (program tests), clang's runtime (fuzzing and sanitizers),
+# desktop-file-utils and appstream (install checks), mingw-w64 and icoutils (Windows
+# resources), ImageMagick (screenshots). A user who only runs the editor needs none.
+test_packages=(
   clang libclang-rt-14-dev
   chromium xvfb xauth webkit2gtk-driver xdotool x11-utils imagemagick
   desktop-file-utils appstream icoutils
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64
 )
+if [ "${1:-}" = "--test" ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 missing=()
 # Node.js brings its own npm on some machines (nodesource); Debian splits them.

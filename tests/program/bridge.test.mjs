@@ -211,6 +211,40 @@ describe('the served page', { timeout: 120000 }, () => {
     assert.match(p.policy, /frame-src 'none'/);
   });
 
+  it('lets only the page\'s own scripts run: no inline handler, no injected inline script, no eval', { timeout: 20000 }, async () => {
+    const result = await app.run(async () => {
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective || e.violatedDirective));
+      const attempt = (fn) => { try { fn(); return 'ran'; } catch (e) { return e.name; } };
+      const evaluated = attempt(() => eval('window.__evaluated = 1'));
+      const made = attempt(() => new Function('window.__made = 1')());
+      const button = document.createElement('button');
+      button.setAttribute('onclick', 'window.__handler = 1');
+      document.body.appendChild(button);
+      button.click();
+      const script = document.createElement('script');
+      script.textContent = 'window.__inline = 1';
+      document.body.appendChild(script);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      button.remove();
+      script.remove();
+      return {
+        evaluated, made,
+        ran: ['__evaluated', '__made', '__handler', '__inline'].filter((name) => name in window),
+        refused: [...new Set(violations)].sort(),
+        policy: (await fetch('/')).headers.get('Content-Security-Policy'),
+        // The page itself still started: its start-up module is the inline script the policy names.
+        started: typeof window.editor === 'object' && !!document.querySelector('#app .__home, #app .__page'),
+      };
+    });
+    assert.ok(result.ok, result.error);
+    const { policy, refused, ...seen } = result.value;
+    assert.deepEqual(seen, { evaluated: 'EvalError', made: 'EvalError', ran: [], started: true });
+    assert.ok(refused.every((d) => d.startsWith('script-src')) && refused.length > 0, refused.join());
+    const scripts = policy.split(';').map((d) => d.trim()).find((d) => d.startsWith('script-src'));
+    assert.match(scripts, /^script-src 'self' 'sha256-[A-Za-z0-9+/]{43}='$/);
+  });
+
   it('runs the module scripts and publishes a frozen bridge before the page scripts', { timeout: 20000 }, async () => {
     const result = await app.run(async () => {
       const vue = await import('/assets/js/vue.prod.js');

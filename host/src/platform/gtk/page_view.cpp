@@ -8,17 +8,22 @@
 
 #include "assets/page_files.h"
 #include "bridge/base64.h"
+#include "page_policy.h"
 
 namespace velto::platform::gtk {
 
 namespace {
 
 // Every served file carries this policy, so only the page's own files (and pictures
-// embedded as data: or blob: addresses) can load. Vue's in-page template compiler needs
-// 'unsafe-eval', and the entry page's inline start-up module and styles 'unsafe-inline'.
+// embedded as data: or blob: addresses) can load. Scripts are the page's own files and
+// the entry page's inline start-up module, named by its hash: no other inline script,
+// no inline event handler and no eval runs, whatever slips into the page. The view's
+// templates are compiled when the program is built, so nothing needs eval. The view
+// sets style attributes (sizes, the selected block's frame), so styles keep
+// 'unsafe-inline'.
 constexpr const char* kContentSecurityPolicy =
     "default-src 'self' data: blob:; "
-    "script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
+    "script-src 'self' " VELTO_STARTUP_SCRIPT_HASH "; "
     "style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; "
     "font-src 'self' data:; "

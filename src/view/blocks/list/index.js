@@ -1,0 +1,14 @@
+import ListBlock from './ListBlock.vue';
+import ListController from './ListController.vue';
+import Icon from './Icon.vue';
+import { itemTexts } from '../slots.js';
+import './style.css';
+
+export default {
+  type: 'list',
+  view: ListBlock,
+  toolbar: ListController,
+  picker: { label: 'List', group: 'Text' },
+  icon: Icon,
+  textSlots: itemTexts,
+};

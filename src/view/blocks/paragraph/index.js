@@ -1,0 +1,13 @@
+import ParagraphBlock from './ParagraphBlock.vue';
+import ParagraphController from './ParagraphController.vue';
+import Icon from './Icon.vue';
+import { ownText } from '../slots.js';
+
+export default {
+  type: 'paragraph',
+  view: ParagraphBlock,
+  toolbar: ParagraphController,
+  picker: { label: 'Paragraph', group: 'Text' },
+  icon: Icon,
+  textSlots: ownText,
+};

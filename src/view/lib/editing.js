@@ -1,0 +1,85 @@
+// What the toolbars and block views share for editing in the page: the document
+// selection, the editing commands, links and choosing a picture file.
+import { isObject, isCancel, failureReason } from './values.js';
+import { LINK_SCHEMES } from './markup.js';
+import { store } from '../store/article.js';
+
+export const IMAGE_FILTER = [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }];
+
+
+// Only web and mail addresses become links; "javascript:" and friends are refused.
+export function acceptedLink(answer) {
+  if (typeof answer !== 'string') return null;
+  const value = answer.trim();
+  try {
+    const url = new URL(value);
+    if (!LINK_SCHEMES.includes(url.protocol)) return null;
+    if (url.protocol !== 'mailto:' && !url.hostname) return null;
+    if (url.protocol === 'mailto:' && !url.pathname) return null;
+    return value;
+  } catch (e) {
+    return null;
+  }
+}
+
+export function selectionText() {
+  const selection = document.getSelection();
+  return selection ? selection.toString() : '';
+}
+
+export function elementOf(node) {
+  if (!node) return null;
+  return node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+}
+
+// True when the whole selection lies inside `el`: formatting is then sure to
+// change exactly the element whose markup is written back.
+export function selectionWithin(el) {
+  const selection = document.getSelection();
+  return !!(el && selection && selection.rangeCount > 0 &&
+    el.contains(selection.anchorNode) && el.contains(selection.focusNode));
+}
+
+// Runs one HTML editing command on the document's selection.
+export function runEditingCommand(command, value) {
+  document.designMode = 'on';
+  try {
+    document.execCommand(command, false, value);
+  } finally {
+    document.designMode = 'off';
+  }
+}
+
+// The new link opens in a new window, and its markup says so, so the saved
+// article carries the target too.
+export function markNewLink(container, address) {
+  const anchor = elementOf(document.getSelection().anchorNode);
+  const link = anchor && anchor.closest('a');
+  if (link && container.contains(link)) link.target = '_blank';
+  container.querySelectorAll('a').forEach((a) => {
+    if (a.getAttribute('href') === address && !a.getAttribute('target')) a.target = '_blank';
+  });
+}
+
+export function askForLink() {
+  const answer = window.prompt('Enter a URL:', 'http://');
+  if (!answer) return null;
+  return acceptedLink(answer);
+}
+
+function pickPicture() {
+  return window.bridge.pickOpenPath({ multiple: false, filters: IMAGE_FILTER });
+}
+
+// Asks for a picture file and hands its path to `embed`. A closed dialog ends quietly;
+// a failure to choose or to read the file is told once, the same way everywhere.
+export async function choosePicture(embed) {
+  try {
+    const path = await pickPicture();
+    if (path === null || path === undefined) return;
+    await embed(path);
+  } catch (err) {
+    if (!isCancel(err)) store.notice(`Could not read the picture: ${failureReason(err)}`, 3);
+  }
+}
+

@@ -1,0 +1,165 @@
+// Markup from records: the cleaner that every article's markup passes before it
+// enters the page, and the directives and helpers that put it into elements.
+import { shownText } from './values.js';
+
+// The only addresses a link may have: web and mail.
+export const LINK_SCHEMES = ['http:', 'https:', 'mailto:'];
+
+// Articles are files from anywhere, so their markup is cleaned before it enters
+// the page. The cleaner keeps the inline formatting the toolbars make (bold,
+// italic, underline, strike-through, highlight, links with their target) and
+// removes anything that could run code or make the page load something from
+// outside the app: a request would leave the app, and with it the privacy of the
+// machine. A link keeps its web or mail address, since it loads nothing unless it
+// is followed.
+export const markupCleaner = (function () {
+  const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+  // Attributes whose value is an address that the browser may fetch by itself.
+  const LOADING = ['src', 'srcset', 'href', 'xlink:href', 'poster', 'action', 'formaction',
+    'background', 'data', 'lowsrc', 'dynsrc'];
+  const HTML_NS = 'http://www.w3.org/1999/xhtml';
+  // Attributes whose value the browser parses as CSS: the style attribute and SVG's
+  // presentation attributes, several of which take a paint server or resource by url().
+  const CSS_VALUED = new Set(['style', 'fill', 'stroke', 'filter', 'mask', 'clip-path', 'marker',
+    'marker-start', 'marker-mid', 'marker-end', 'cursor', 'color', 'stop-color', 'flood-color',
+    'lighting-color', 'font-family', 'clip', 'display', 'transform', 'opacity', 'fill-opacity',
+    'stroke-opacity', 'stroke-dasharray', 'stroke-width', 'font', 'font-size', 'visibility',
+    'overflow', 'text-decoration', 'letter-spacing', 'word-spacing', 'paint-order']);
+
+  // Browsers drop control characters and blanks inside a scheme ("java\tscript:"),
+  // so the checks look at the address the way the browser will.
+  const squeeze = (value) => String(value).replace(/[\u0000-\u0020\u007f]/g, '');
+
+  // An address inside the app: no scheme and no host ("//host" or "/\host",
+  // which browsers read as a host too).
+  function isAppPath(value) {
+    const v = squeeze(value);
+    return !SCHEME.test(v) && !/^[\\/]{2}/.test(v);
+  }
+
+  function isLocalResource(name, value) {
+    const v = squeeze(value);
+    if (v === '') return true;
+    if (name === 'srcset') {
+      // Each candidate is an address and an optional size. Data addresses hold
+      // commas themselves, so a srcset stays only when every part is an app path.
+      return value.split(',').every((part) => isAppPath(part.trim().split(/\s+/)[0] || ''));
+    }
+    return /^data:image\//i.test(v) || isAppPath(v);
+  }
+
+  function isLinkAddress(value) {
+    const v = squeeze(value);
+    if (!SCHEME.test(v)) return isAppPath(v);
+    return LINK_SCHEMES.includes(v.slice(0, v.indexOf(':') + 1).toLowerCase());
+  }
+
+  function escapeText(text) {
+    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+
+  const purifier = typeof window.DOMPurify === 'function' ? window.DOMPurify(window) : null;
+  const config = {
+    ADD_ATTR: ['target'],
+    FORBID_TAGS: ['style', 'link', 'base', 'meta', 'iframe', 'frame', 'frameset', 'object',
+      'embed', 'form', 'noscript'],
+    FORBID_ATTR: ['ping'],
+  };
+  if (purifier) {
+    // Set once: a config passed to every call would be parsed again each time.
+    purifier.setConfig(config);
+    purifier.addHook('uponSanitizeAttribute', (node, data) => {
+      const name = data.attrName;
+      const value = data.attrValue || '';
+      if (LOADING.includes(name)) {
+        const isLink = name === 'href' && node.namespaceURI === HTML_NS &&
+          (node.nodeName === 'A' || node.nodeName === 'AREA');
+        if (isLink ? !isLinkAddress(value) : !isLocalResource(name, value)) data.keepAttr = false;
+        return;
+      }
+      // Style sheets and SVG paints fetch through url(); CSS escapes could spell
+      // it in disguise ("u\\72l("), so a value that the browser reads as CSS goes
+      // as well when it holds a backslash.
+      const flat = value.replace(/\/\*[\s\S]*?\*\//g, '').replace(/\s+/g, '').toLowerCase();
+      if (flat.includes('url(') || flat.includes('image-set(') ||
+          (CSS_VALUED.has(name) && flat.includes('\\'))) {
+        data.keepAttr = false;
+      }
+    });
+  }
+
+  // Markup whose only tags are the inline formatting the editor itself makes: bare
+  // tags, and links to a web or mail address as the link button writes them (an
+  // address without quotes, blanks, backslashes or character references, so that
+  // it is read exactly as written). Nothing else may follow a "<". Such markup
+  // cannot run or load anything, and it is most of what an article holds.
+  const FORMATTING_TAG =
+    /<\/?(?:b|i|u|s|strike|em|strong|br|p|div)>|<\/a>|<a href="(?:https?:\/\/|mailto:)[^"<>&\\\s\u0000-\u001f]*"(?: target="_blank")?>/y;
+  function isPlainFormatting(text) {
+    for (let at = text.indexOf('<'); at !== -1; at = text.indexOf('<', at + 1)) {
+      FORMATTING_TAG.lastIndex = at;
+      if (!FORMATTING_TAG.test(text)) return false;
+    }
+    return true;
+  }
+
+  return {
+    // Markup without active content. Plain text (no "<") cannot make elements,
+    // and bare formatting cannot do harm, so both skip the sanitiser: opening a
+    // long article stays quick.
+    clean(markup) {
+      const text = shownText(markup);
+      if (!text.includes('<') || isPlainFormatting(text)) return text;
+      // Without the sanitiser the markup is shown as text rather than trusted.
+      return purifier ? purifier.sanitize(text) : escapeText(text);
+    },
+    // The source of a picture that the page shows by itself: only embedded
+    // pictures and files of the app; anything else shows nothing.
+    picture(value) { return Editor.pictureSource(value); },
+  };
+})();
+
+// `v-markup` puts a record's markup into an element, cleaned. It writes only when
+// the markup differs from what the element holds, so an element the user is
+// typing in keeps its caret when the record follows the typing.
+// `v-fill` hands a block view the element it edits in as soon as the element is
+// made, and has the view fill it from its record.
+export const fillDirective = {
+  created(el, binding) {
+    const view = binding.instance;
+    view.editArea = el;
+    view.shownRecord = view.block;
+    view.setUp();
+  },
+};
+
+export const markupDirective = {
+  // The first fill happens as the element is made, before it joins the page.
+  created(el, binding) { fillMarkup(el, binding.value); },
+  updated(el, binding) {
+    const text = shownText(binding.value);
+    if (el.innerHTML === text) return;
+    const clean = markupCleaner.clean(text);
+    if (el.innerHTML !== clean) el.innerHTML = clean;
+  },
+};
+
+// Fills an empty element with a record's markup. Text without "<" or "&" is
+// plain text and goes in as such, which spares the HTML parser on long articles.
+export function fillMarkup(el, value) {
+  const text = shownText(value);
+  if (!/[<&]/.test(text)) el.textContent = text;
+  else el.innerHTML = markupCleaner.clean(text);
+}
+
+// A heading holds plain text: line feeds become line breaks, and characters that
+// look like markup stay characters.
+export function writePlainText(el, value) {
+  const text = shownText(value);
+  el.textContent = '';
+  text.split('\n').forEach((line, i) => {
+    if (i > 0) el.appendChild(document.createElement('br'));
+    if (line) el.appendChild(document.createTextNode(line));
+  });
+}
+
