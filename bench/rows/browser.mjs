@@ -146,3 +146,66 @@ export async function keystrokeRow({ browser, server, inputs, pairs, log }) {
   const runs = await interleave({ pairs, warmup: 1, runA: session(big), runB: session(small), log });
   return summarize('keystroke_scaling', 1.2, runs, { unit: 'ms per keystroke', keystrokes: keys });
 }
+
+// Time of one undo and one redo of a keystroke typed at the end of the article's first
+// paragraph: the store's step, the element shown again with the caret, and the style
+// and layout that reading a layout property forces. The same step is undone and
+// redone many times, through the keys the user presses.
+async function undoInPage(page, { rounds, warm }) {
+  return page.evaluate(async ({ rounds, warm }) => {
+    const el = document.querySelector('._2_ #editor');
+    if (!el) throw new Error('the article has no paragraph at index 2');
+    el.focus();
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    range.collapse(false);
+    document.getSelection().removeAllRanges();
+    document.getSelection().addRange(range);
+    const channel = new MessageChannel();
+    const hop = () => new Promise((r) => { channel.port1.onmessage = () => r(); channel.port2.postMessage(0); });
+    const press = (key, shiftKey) => document.activeElement.dispatchEvent(
+      new KeyboardEvent('keydown', { key, ctrlKey: true, shiftKey, bubbles: true, cancelable: true }));
+    document.execCommand('insertText', false, 'e');
+    await hop();
+    const typed = el.textContent;
+    const round = async (n) => {
+      for (let i = 0; i < n; i++) {
+        press('z', false);
+        await hop();
+        void document.body.offsetHeight;
+        press('z', true);
+        await hop();
+        void document.body.offsetHeight;
+      }
+    };
+    await round(warm);
+    const t0 = performance.now();
+    await round(rounds);
+    const ms = (performance.now() - t0) / rounds;
+    if (el.textContent !== typed) throw new Error('undo and redo did not bring the keystroke back');
+    press('z', false);
+    await hop();
+    if (el.textContent === typed) throw new Error('undo did not take the keystroke back');
+    return ms;
+  }, { rounds, warm });
+}
+
+export async function undoRow({ browser, server, inputs, pairs, log }) {
+  const big = fs.readFileSync(path.join(inputs, 'article-5000.article'), 'utf8');
+  const small = fs.readFileSync(path.join(inputs, 'article-10.article'), 'utf8');
+  const rounds = 100;
+  const session = (text) => async () => {
+    const { context, page, errors } = await openEditor(browser, server, { width: 1200, height: 800 });
+    try {
+      await offerFile(page, '/bench/article.article', text);
+      await openInPage(page, countBlocks(text));
+      const ms = await undoInPage(page, { rounds, warm: 10 });
+      if (errors.length) throw new Error(`the page reported errors: ${errors.slice(0, 3).join('; ')}`);
+      return ms;
+    } finally {
+      await context.close();
+    }
+  };
+  const runs = await interleave({ pairs, warmup: 1, runA: session(big), runB: session(small), log });
+  return summarize('undo_scaling', 1.2, runs, { unit: 'ms per undo and redo', rounds });
+}

@@ -94,6 +94,8 @@ describe('opening', { timeout: 180_000 }, () => {
       await page.keyboard.press('End');
       await page.keyboard.type(' edited');
     }
+    // The edits are unsaved: the question before opening is answered "discard".
+    await page.evaluate(() => window.__fake.askAnswers.push('discard'));
     await openArticle(page, '/a.article', sampleArticle());
     assert.equal(await page.locator('._1_ #editor').innerText(), 'The heading');
     assert.equal(await page.locator('._2_ #editor').innerHTML(), 'Some <b>bold</b> words');
@@ -245,6 +247,8 @@ describe('failures and cancelled dialogs', { timeout: 180_000 }, () => {
     const { page } = await editor({ clock: true });
     // The clock stands still, so no notice raised meanwhile can expire unseen.
     await page.clock.pauseAt(await page.evaluate(() => Date.now() + 500));
+    // The new picture block is an unsaved change: Open asks first, and goes on.
+    await page.evaluate(() => window.__fake.askAnswers.push('discard'));
     const steps = [
       () => page.getByRole('button', { name: 'Open Blocks' }).click(),
       () => createArticle(page),
@@ -262,7 +266,7 @@ describe('failures and cancelled dialogs', { timeout: 180_000 }, () => {
     assert.equal(await page.locator('.__home').count(), 0);
     assert.deepEqual((await notices(page)).filter((n) => n.message !== 'Blocks Editor Open Successfully'), []);
     const calls = await page.evaluate(() => window.__fake.calls.map((c) => c.op));
-    assert.deepEqual(calls, ['pickOpenPath', 'pickOpenPath', 'pickSavePath', 'pickOpenPath', 'pickOpenPath']);
+    assert.deepEqual(calls, ['pickOpenPath', 'askToSave', 'pickOpenPath', 'pickSavePath', 'pickOpenPath', 'pickOpenPath']);
     const blocks = await article(page);
     assert.deepEqual(blocks.map((b) => b.type), ['meta', 'image']);
     assert.equal(blocks[1].url, '/assets/img/placeholder.png');

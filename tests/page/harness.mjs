@@ -56,6 +56,10 @@ function fakeBridgeScript() {
     failures: {},      // path -> failure text for any read or write there
     writes: [],        // { path, text } of every successful writeText
     calls: [],         // { op, args } of every call
+    askAnswers: [],    // answers of askToSave, in order; a missing answer is "cancel"
+    copies: [],        // recovery copies other runs left: { id, path, name, time, text }
+    copy: null,        // this window's recovery copy: { text, path }
+    closed: 0,         // how often the page asked to close the window
   };
   const toBytes = (entry) => {
     if (typeof entry === 'string') return new TextEncoder().encode(entry);
@@ -103,6 +107,35 @@ function fakeBridgeScript() {
       fake.writes.push({ path, text });
       return Promise.resolve();
     },
+    askToSave(name) {
+      fake.calls.push({ op: 'askToSave', args: [name] });
+      return Promise.resolve(fake.askAnswers.length ? fake.askAnswers.shift() : 'cancel');
+    },
+    recovery: Object.freeze({
+      save(text, path) {
+        fake.calls.push({ op: 'recovery.save', args: [path] });
+        fake.copy = { text, path };
+        return Promise.resolve();
+      },
+      clear() {
+        fake.calls.push({ op: 'recovery.clear', args: [] });
+        fake.copy = null;
+        return Promise.resolve();
+      },
+      list() {
+        return Promise.resolve(fake.copies.map(({ id, path, name, time }) => ({ id, path, name, time })));
+      },
+      open(id) {
+        const copy = fake.copies.find((c) => c.id === id);
+        if (!copy) return Promise.reject(`no recovery copy ${id}`);
+        fake.copies = fake.copies.filter((c) => c !== copy);
+        fake.copy = { text: copy.text, path: copy.path };
+        return Promise.resolve({ path: copy.path, text: copy.text });
+      },
+    }),
+    app: Object.freeze({
+      closeWindow() { fake.closed++; return Promise.resolve(); },
+    }),
     invoke(command, args) {
       fake.calls.push({ op: 'invoke', args: [command, args] });
       return Promise.reject(`command ${command} not found`);

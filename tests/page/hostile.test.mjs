@@ -94,7 +94,9 @@ class Session {
       __fake.saveAnswers.push(path);
       const app = document.querySelector('#app')._vnode.component.proxy;
       app.notices = [];
-      app.saveBlocks();
+      // Save As: the opened article's own file is the one it came from, and the
+      // saved text must land apart from it.
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'S', ctrlKey: true, shiftKey: true, cancelable: true }));
     }, SAVE_PATH);
     const outcome = await this.outcome(`Saved To ${SAVE_PATH}`);
     return outcome === 'opened' ? 'saved' : outcome;

@@ -382,13 +382,24 @@ class Editor {
   // shows no error for it. Every other failure rejects with what failed: the bridge's
   // own reason for a read, the SyntaxError for text that is not JSON.
   async open() {
+    return (await this.openFile()).data;
+  }
+
+  // The same as open(), resolving with the chosen path beside the parsed content:
+  // { path, data }.
+  async openFile() {
     const bridge = Editor.bridge();
     const path = await bridge.pickOpenPath({
       multiple: false,
-      filters: [{ name: "Article", extensions: ["article", "page"] }],
+      filters: Editor.ARTICLE_FILTERS,
     });
     if (path === null || path === undefined) throw Editor.cancelled();
-    const text = await bridge.readText(path);
+    return { path, data: await this.readFile(path) };
+  }
+
+  // Reads and parses the article file at `path`, which the user chose.
+  async readFile(path) {
+    const text = await Editor.bridge().readText(path);
     return JSON.parse(text);
   }
 
@@ -402,15 +413,26 @@ class Editor {
   async save(data) {
     const bridge = Editor.bridge();
     const path = await bridge.pickSavePath({
-      filters: [{ name: "Article", extensions: ["article", "page"] }],
+      filters: Editor.ARTICLE_FILTERS,
     });
     if (path === null || path === undefined) throw Editor.cancelled();
+    return this.saveTo(path, data);
+  }
+
+  // Writes `data` as compact JSON to `path` (an article's own file, chosen before) and
+  // resolves with the path; fails as save() does.
+  async saveTo(path, data) {
     const text = JSON.stringify(data);
     if (typeof text !== "string") {
       throw new TypeError("there is nothing to save: the article has no JSON form");
     }
-    await bridge.writeText(path, text);
+    await Editor.bridge().writeText(path, text);
     return path;
+  }
+
+  // The file types of an article, for the open and save dialogs.
+  static get ARTICLE_FILTERS() {
+    return [{ name: "Article", extensions: ["article", "page"] }];
   }
 
   // The host's page bridge, looked up at the moment of use.

@@ -10,7 +10,7 @@ export const PiecesBlock = {
     onInput(e) {
       const piece = this.block.selected;
       const el = e.target;
-      if (isObject(piece) && el && el !== e.currentTarget) this.store.setText(piece, 'text', el.innerHTML);
+      if (isObject(piece) && el && el !== e.currentTarget) this.store.setText(piece, 'text', el.innerHTML, this.block);
     },
   },
 };

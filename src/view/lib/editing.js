@@ -83,3 +83,43 @@ export async function choosePicture(embed) {
   }
 }
 
+
+// Puts the caret in `el` where its text, which read `previous` before a change,
+// now differs from it: after what the change put in (or where it took text out).
+export function placeCaretAfterChange(el, previous) {
+  const now = el.textContent;
+  let start = 0;
+  while (start < now.length && start < previous.length && now[start] === previous[start]) start++;
+  let end = 0;
+  while (end < now.length - start && end < previous.length - start &&
+    now[now.length - 1 - end] === previous[previous.length - 1 - end]) end++;
+  placeCaret(el, now.length - end);
+}
+
+// Puts the caret in `el` after `offset` characters of its text (clamped).
+export function placeCaret(el, offset) {
+  const selection = document.getSelection();
+  if (!selection) return;
+  const range = document.createRange();
+  const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+  let left = offset;
+  let node = walker.nextNode();
+  let placed = false;
+  for (; node; node = walker.nextNode()) {
+    if (left <= node.data.length) {
+      range.setStart(node, left);
+      placed = true;
+      break;
+    }
+    left -= node.data.length;
+  }
+  if (!placed) {
+    range.selectNodeContents(el);
+    range.collapse(false);
+  }
+  range.collapse(true);
+  el.focus({ preventScroll: true });
+  selection.removeAllRanges();
+  selection.addRange(range);
+  el.scrollIntoView({ block: 'nearest' });
+}

@@ -1,23 +1,38 @@
 // The article store: the one owner of the article. It holds the records, the
-// selected block and the notices, and every change of the article is one of its
-// named functions; views read the state and call these, and nothing else writes
-// the article. The window-level functions that the page publishes are thin calls
-// into it.
+// article's file, the selected block and the notices, and every change of the
+// article is one of its named functions: each is one step of the history, so it
+// can be undone and redone, and each marks the article modified. Views read the
+// state and call these; nothing else writes the article. The window-level
+// functions that the page publishes are thin calls into it.
 import { reactive } from 'vue';
 import { rawOf, isObject, isCancel, failureReason } from '../lib/values.js';
 import { checkArticle, ArticleShapeError } from '../lib/article-checks.js';
 import { textsOf } from '../blocks/registry.js';
+import { createHistory } from './history.js';
+import { recovery } from './recovery.js';
 
 export const state = reactive({
   // The article: the records in order, the metadata record first; null before
   // one is started or opened.
   blocks: null,
+  // The path of the article's own file: where Save writes without asking. None
+  // for a fresh article.
+  file: null,
+  // The number of the last step done, and of the last step done when the article
+  // was saved (or opened); the article is modified while they differ.
+  position: 0,
+  savedPosition: 0,
   // The selected record; `{}` until one is chosen, null while the picker adds.
   selected: {},
   notices: [],
 });
 
+const history = createHistory(state);
 const NOTICE_TIME = 3000;
+
+// Views that fill an element from a record once (the text blocks) and must be
+// told when undo or redo changes that record's text under them.
+const refillers = new WeakMap();
 
 function publishBlocks() {
   window.blocks = state.blocks;
@@ -39,15 +54,95 @@ function move(from, to) {
   state.blocks.splice(to, 0, state.blocks.splice(from, 1)[0]);
 }
 
+// The file's name, for the title and the question before discarding.
+export function fileName(path) {
+  if (typeof path !== 'string' || !path) return 'Untitled';
+  return path.split(/[\\/]/).pop() || path;
+}
+
+// --- steps ------------------------------------------------------------------------
+
+// Does `step`, records it and lets the rest of the page follow. `block` is the
+// record whose view the change is in (selected again on undo and redo).
+function commit(step) {
+  step.time = Date.now();
+  step.redo();
+  history.push(step);
+  afterChange(step);
+  return step;
+}
+
+function afterChange() {
+  recovery.changed();
+}
+
+// A field of `holder` (a record, an item, a cell) takes `value`. Changes of the
+// same field merge into one step while the user types (`merge`). `text` marks a
+// text that a view shows from an element it filled once.
+function assign(holder, field, value, { block = holder, merge = false, text = false } = {}) {
+  if (holder[field] === value) return;
+  const key = merge ? holder : null;
+  const now = Date.now();
+  const last = merge ? history.mergeable(key, now) : null;
+  if (last && last.field === field) {
+    last.after = value;
+    last.time = now;
+    holder[field] = value;
+    afterChange(last);
+    return;
+  }
+  commit({
+    key, holder, field, block, before: holder[field], after: value, text,
+    redo() { this.holder[this.field] = this.after; },
+    undo() { this.holder[this.field] = this.before; },
+  });
+}
+
+// Replaces the whole array (a fresh render of the block list) with `next`.
+function replaceBlocks(next, block) {
+  commit({
+    block, before: state.blocks, after: next,
+    redo() { state.blocks = this.after; publishBlocks(); },
+    undo() { state.blocks = this.before; publishBlocks(); },
+  });
+}
+
+// After undo or redo: the changed block is selected again, a text block's element
+// shows the record's text again, with the caret where the change ends.
+function revisit(step, forward) {
+  const block = step.block;
+  if (isObject(block) && hasArticle() && rawOf(state.blocks).includes(rawOf(block))) state.selected = block;
+  if (step.text) {
+    const refill = refillers.get(rawOf(step.holder));
+    if (refill) refill(forward ? step.after : step.before, forward ? step.before : step.after);
+  }
+  recovery.changed();
+}
+
 export const store = {
   state,
   hasArticle,
 
+  get modified() { return state.position !== state.savedPosition; },
+  get canUndo() { return history.canUndo; },
+  get canRedo() { return history.canRedo; },
+
   // --- whole articles -----------------------------------------------------------
 
-  // A fresh article: only its metadata record.
+  // A fresh article: only its metadata record, no file, no history.
   fresh() {
-    state.blocks = [editor.createBlock('meta', null)];
+    store.replace([editor.createBlock('meta', null)], null);
+  },
+
+  // Puts a whole article in place, as saved at `file`: the history starts anew.
+  replace(records, file, { modified = false } = {}) {
+    state.blocks = records;
+    state.file = file;
+    history.clear();
+    state.savedPosition = modified ? -1 : state.position;
+    // A recovered article keeps the copy it came from until it is saved or discarded.
+    if (modified) recovery.changed();
+    else recovery.reset();
   },
 
   // Rebuilds the article from parsed file data. The whole value is checked first,
@@ -55,7 +150,7 @@ export const store = {
   // unknown type are kept as they stand, so saving writes them back unchanged.
   // The metadata record goes first, where the drawer expects it. Returns how many
   // blocks are of an unknown type.
-  open(parsed) {
+  open(parsed, file = null, options = {}) {
     checkArticle(parsed, textsOf);
     let unsupported = 0;
     const records = parsed.map((element) => {
@@ -67,26 +162,20 @@ export const store = {
     const metaAt = records.findIndex((record) => record.type === 'meta');
     if (metaAt > 0) records.unshift(records.splice(metaAt, 1)[0]);
     else if (metaAt < 0) records.unshift(editor.createBlock('meta', null));
-    state.blocks = records;
+    store.replace(records, file, options);
     return unsupported;
   },
 
-  // Asks for a file and opens it; tells the outcome with a notice.
-  async openFile() {
-    let parsed;
-    try {
-      parsed = await editor.open();
-    } catch (err) {
-      if (!isCancel(err)) store.notice(`Could not open: ${failureReason(err)}`, 3);
-      return;
-    }
+  // Opens parsed file data and tells the outcome with a notice; false when the
+  // file is not an article.
+  show(parsed, file, options) {
     let unsupported;
     try {
-      unsupported = store.open(parsed);
+      unsupported = store.open(parsed, file, options);
     } catch (err) {
       if (!(err instanceof ArticleShapeError)) throw err;
       store.notice(`Could not open: ${err.message}`, 3);
-      return;
+      return false;
     }
     store.notice('File Open', 1);
     if (unsupported > 0) {
@@ -94,20 +183,104 @@ export const store = {
         : `${unsupported} blocks of a type this editor does not know`;
       store.notice(`The file holds ${what}; it is kept as it is`, 2);
     }
+    return true;
   },
 
-  async save() {
+  // Asks for a file and opens it, once unsaved changes are dealt with.
+  async openFile() {
+    if (!(await store.confirmDiscard())) return;
+    let opened;
+    try {
+      opened = await editor.openFile();
+    } catch (err) {
+      if (!isCancel(err)) store.notice(`Could not open: ${failureReason(err)}`, 3);
+      return;
+    }
+    store.show(opened.data, opened.path);
+  },
+
+  // Opens the article file at `path` (given from outside: the command line, a drop,
+  // the recent list), once unsaved changes are dealt with.
+  async openPath(path) {
+    if (!(await store.confirmDiscard())) return;
+    let parsed;
+    try {
+      parsed = await editor.readFile(path);
+    } catch (err) {
+      store.notice(`Could not open: ${failureReason(err)}`, 3);
+      return;
+    }
+    store.show(parsed, path);
+  },
+
+  // Saves to the article's file, or asks for one when it has none (or `asNew`).
+  // Resolves true once the article is saved; a cancelled or failed save changes
+  // nothing and resolves false.
+  async save({ asNew = false } = {}) {
     let path;
+    const position = state.position;
     try {
       // The records themselves, not their reactive wrappers: every level of
       // wrapping costs stack, and a deeply nested value from a file must save.
-      path = await editor.save(rawOf(state.blocks));
+      const data = rawOf(state.blocks);
+      path = state.file && !asNew ? await editor.saveTo(state.file, data) : await editor.save(data);
     } catch (err) {
       if (!isCancel(err)) store.notice(`Could not save: ${failureReason(err)}`, 3);
-      return;
+      return false;
     }
+    state.file = path;
+    // What was saved is the article as it stood when the save began.
+    state.savedPosition = position;
+    history.seal();
+    if (!store.modified) recovery.discard();
     store.notice('Saved To ' + path, 1);
+    return true;
   },
+
+  // Before the article is replaced or the window closes: true when it may go. An
+  // unmodified article may; otherwise the user chooses to save it (and it goes only
+  // if the save succeeded), to discard it, or to cancel.
+  async confirmDiscard() {
+    if (!hasArticle() || !store.modified) return true;
+    let answer;
+    try {
+      answer = await window.bridge.askToSave(fileName(state.file));
+    } catch (err) {
+      store.notice(`Could not ask about the unsaved changes: ${failureReason(err)}`, 3);
+      return false;
+    }
+    if (answer === 'discard') {
+      await recovery.discard();
+      return true;
+    }
+    if (answer === 'save') return store.save();
+    return false;
+  },
+
+  // The article as it stood in a recovery copy: modified, with its original file.
+  recover(parsed, file) {
+    return store.show(parsed, file, { modified: true });
+  },
+
+  // --- undo and redo --------------------------------------------------------------
+
+  undo() {
+    const step = history.undo();
+    if (step) revisit(step, false);
+    return !!step;
+  },
+  redo() {
+    const step = history.redo();
+    if (step) revisit(step, true);
+    return !!step;
+  },
+  // The next typing starts a step of its own.
+  sealTyping() { history.seal(); },
+
+  // A text block's view fills its element from the record once; `refill(text,
+  // previous)` lets undo and redo show the record's text again.
+  onRefill(record, refill) { refillers.set(rawOf(record), refill); },
+  offRefill(record) { refillers.delete(rawOf(record)); },
 
   // --- blocks -------------------------------------------------------------------
 
@@ -116,29 +289,43 @@ export const store = {
     if (index !== -1 || !hasArticle()) return null;
     const record = editor.createBlock(type, params);
     if (!record) return null;
-    state.blocks.push(record);
-    publishBlocks();
+    commit({
+      block: record,
+      redo() { state.blocks.push(record); publishBlocks(); },
+      undo() {
+        const at = rawOf(state.blocks).lastIndexOf(rawOf(record));
+        if (at >= 0) state.blocks.splice(at, 1);
+        publishBlocks();
+      },
+    });
     return record;
   },
 
   remove(index) {
-    state.blocks = rawOf(state.blocks).filter((_, i) => i !== index);
-    publishBlocks();
+    if (!hasArticle() || !isPosition(index)) return;
+    const before = rawOf(state.blocks);
+    replaceBlocks(before.filter((_, i) => i !== index), before[index]);
   },
 
   // The metadata record keeps the first place: no block moves above it.
   moveUp(index) {
     if (!hasArticle() || !isPosition(index) || !(index - 1 > -1)) return;
     if (index - 1 === 0 && isMeta(0)) return;
-    move(index, index - 1);
-    publishBlocks();
+    store.moveBlock(index, index - 1);
   },
 
   moveDown(index) {
     if (!hasArticle() || !isPosition(index) || !(index + 1 < state.blocks.length)) return;
     if (index === 0 && isMeta(0)) return;
-    move(index, index + 1);
-    publishBlocks();
+    store.moveBlock(index, index + 1);
+  },
+
+  moveBlock(from, to) {
+    commit({
+      block: state.blocks[from],
+      redo() { move(from, to); publishBlocks(); },
+      undo() { move(to, from); publishBlocks(); },
+    });
   },
 
   // --- the selection --------------------------------------------------------------
@@ -148,43 +335,83 @@ export const store = {
   // No block is selected while the picker chooses a new one.
   clearSelection() { state.selected = null; },
 
-  // The item, cell or row chosen inside a list or table (its `selected` or `row`).
+  // The item, cell or row chosen inside a list or table (its `selected` or `row`):
+  // where the user is, not a change of the article.
   choosePiece(record, field, piece) { record[field] = piece; },
 
   // --- contents -------------------------------------------------------------------
 
-  // A text as the user typed it: a block's `text`, or an item's or a cell's.
-  setText(holder, field, value) { holder[field] = value; },
+  // A text as the user typed it: a block's `text`, or an item's or a cell's. Typing
+  // into one text merges into one step until a pause.
+  setText(holder, field, value, block = holder) { assign(holder, field, value, { block, merge: true, text: true }); },
+
+  // A text changed by a toolbar command (bold, a link, ...): a step of its own.
+  formatText(holder, field, value, block = holder) {
+    history.seal();
+    assign(holder, field, value, { block, text: true });
+    history.seal();
+  },
 
   // A new text block shows its placeholder as its text, as the file then saves it.
+  // This is how a new block looks, not a change of its own.
   fillPlaceholder(record) { if (record.text === '') record.text = record.placeholder; },
 
   // A formatting field of a record: bold, italic, underline, level, font size.
-  setField(record, field, value) { record[field] = value; },
-  toggle(record, field) { record[field] = !record[field]; },
+  setField(record, field, value) { assign(record, field, value); },
+  toggle(record, field) { assign(record, field, !record[field]); },
 
   // A new column count renews the id, so the block list builds the table's view
   // afresh with the new number of columns.
   setColumns(table, count) {
-    table.columns = count;
-    table.id = Date.now();
+    const before = { columns: table.columns, id: table.id };
+    const after = { columns: count, id: Date.now() };
+    commit({
+      block: table,
+      redo() { Object.assign(table, after); },
+      undo() { Object.assign(table, before); },
+    });
   },
 
-  addItem(list) { list.addItem(); },
-  addRow(table) { table.addRow(); },
+  addItem(list) { store.addPiece(list, 'list', () => list.addItem()); },
+  addRow(table) { store.addPiece(table, 'data', () => table.addRow()); },
 
-  // One field of the metadata record.
-  setMeta(meta, field, value) { meta[field] = value; },
+  // Adds an item or row through the record's own method; undo takes that piece
+  // out again and redo puts the same piece back.
+  addPiece(record, field, make) {
+    let piece;
+    commit({
+      block: record,
+      redo() {
+        if (piece) record[field].push(piece);
+        else { make(); piece = record[field][record[field].length - 1]; }
+      },
+      undo() {
+        const at = record[field].lastIndexOf(piece);
+        if (at >= 0) record[field].splice(at, 1);
+      },
+    });
+  },
+
+  // One field of the metadata record. Typing into one field merges into one step.
+  setMeta(meta, field, value) { assign(meta, field, value, { merge: true }); },
 
   // A picture embedded from the file at `path`: a picture block's `url` or the
-  // metadata's `featured`. The record held when the choice began gets it.
+  // metadata's `featured`. The record held when the choice began gets it, as one step.
   async embedPicture(record, path) {
+    const field = record.type === 'image' ? 'url' : 'featured';
+    const before = record[field];
     if (record.type === 'image') {
       await record.saveImage(null, path);
-      return;
+    } else {
+      const bytes = await window.bridge.readBytes(path);
+      record.featured = 'data:image/png;base64,' + _arrayBufferToBase64(bytes);
     }
-    const bytes = await window.bridge.readBytes(path);
-    record.featured = 'data:image/png;base64,' + _arrayBufferToBase64(bytes);
+    const after = record[field];
+    commit({
+      block: record,
+      redo() { record[field] = after; },
+      undo() { record[field] = before; },
+    });
   },
 
   // --- notices --------------------------------------------------------------------
@@ -195,3 +422,5 @@ export const store = {
     setTimeout(() => { state.notices = state.notices.filter((notice) => notice.id !== id); }, NOTICE_TIME);
   },
 };
+
+recovery.attach(store, state);
