@@ -238,6 +238,8 @@ describe('the served page', { timeout: 120000 }, () => {
   it('answers the file channel only with the token of the top frame, from no frame', { timeout: 40000 }, async () => {
     const folder = tempFolder();
     try {
+      // Both files are chosen, so that what keeps them from being written is the channel.
+      await app.grant(path.join(folder, 'top'), path.join(folder, 'frame'));
       // The top frame itself, without the token or with a made-up one.
       const top = await app.run(async (dir) => {
         const channel = window.webkit.messageHandlers.veltoFiles;
@@ -377,6 +379,8 @@ describe('the bridge operations', { timeout: 180000 }, () => {
 
   it('writes and reads files as UTF-8 text and as bytes', { timeout: 30000 }, async () => {
     const file = path.join(folder, 'article.page');
+    await app.grant(...['article.page', 'bom.txt', 'picture.png', 'empty.png', 'odd.txt', 'odd.txt.empty', 'big.article']
+      .map((name) => path.join(folder, name)));
     const text = '[{"type":"meta","title":"Café ☕ 😀"}]';
     const written = await app.run((p, t) => bridge.writeText(p, t), file, text);
     assert.deepEqual(written, { ok: true, value: null });
@@ -434,6 +438,7 @@ describe('the bridge operations', { timeout: 180000 }, () => {
     const file = path.join(folder, 'kept.article');
     fs.writeFileSync(file, 'old');
     fs.chmodSync(file, 0o640);
+    await app.grant(file);
     const result = await app.run((p) => bridge.writeText(p, 'new'), file);
     assert.ok(result.ok, result.error);
     assert.equal(fs.readFileSync(file, 'utf8'), 'new');
@@ -445,6 +450,8 @@ describe('the bridge operations', { timeout: 180000 }, () => {
     const invalid = path.join(folder, 'latin1.txt');
     fs.writeFileSync(invalid, Buffer.from([0x63, 0x61, 0x66, 0xe9]));  // "café" in Latin-1
     const missing = path.join(folder, 'missing.article');
+    // Chosen, so that what fails is the file itself, not the choice.
+    await app.grant(missing, invalid, `${folder}/no/such/file`, folder);
     const result = await app.run(async (f) => {
       const outcome = async (promise) => {
         try { await promise; return 'resolved'; } catch (error) { return typeof error === 'string' ? error : `not a text: ${error}`; }
@@ -481,6 +488,58 @@ describe('the bridge operations', { timeout: 180000 }, () => {
     });
     assert.equal(fs.existsSync(path.join(path.dirname(folder), 'escaped.txt')), false);
     assert.equal(fs.existsSync(missing), false);
+  });
+
+  it('reaches only the paths the user chose', { timeout: 30000 }, async () => {
+    const chosen = path.join(folder, 'chosen', 'notes.article');
+    fs.mkdirSync(path.dirname(chosen));
+    fs.writeFileSync(chosen, 'chosen words');
+    fs.writeFileSync(path.join(folder, 'chosen', 'beside.article'), 'beside');
+    app.setDialogs([chosen]);
+    const result = await app.run(async (dir) => {
+      const outcome = async (promise) => {
+        try { return ['resolved', await promise]; } catch (error) { return ['rejected', error]; }
+      };
+      const file = await bridge.pickOpenPath({ multiple: false });
+      return {
+        read: await outcome(bridge.readText(file)),
+        write: await outcome(bridge.writeText(file, 'new words')),
+        readBack: await outcome(bridge.readText(file)),
+        environ: await outcome(bridge.readText('/proc/self/environ')),
+        environBytes: await outcome(bridge.readBytes('/proc/self/environ')),
+        beside: await outcome(bridge.readText(`${dir}/beside.article`)),
+        writeBeside: await outcome(bridge.writeText(`${dir}/beside.article`, 'x')),
+        folder: await outcome(bridge.fs.readDir(dir)),
+        removeFolder: await outcome(bridge.fs.removeDir(dir, { recursive: true })),
+        root: await outcome(bridge.fs.readDir('/root')),
+        removeRoot: await outcome(bridge.fs.removeDir('/root', { recursive: true })),
+        existsBeside: await outcome(bridge.fs.exists(`${dir}/beside.article`)),
+        renameAway: await outcome(bridge.fs.rename(file, `${dir}/moved.article`)),
+        copyOver: await outcome(bridge.fs.copyFile(`${dir}/beside.article`, file)),
+      };
+    }, path.dirname(chosen));
+    assert.ok(result.ok, result.error);
+    const dir = path.dirname(chosen);
+    const notAllowed = (p) => ['rejected', `not allowed: ${p}`];
+    assert.deepEqual(result.value, {
+      read: ['resolved', 'chosen words'],
+      write: ['resolved', null],
+      readBack: ['resolved', 'new words'],
+      environ: notAllowed('/proc/self/environ'),
+      environBytes: notAllowed('/proc/self/environ'),
+      beside: notAllowed(`${dir}/beside.article`),
+      writeBeside: notAllowed(`${dir}/beside.article`),
+      folder: notAllowed(dir),
+      removeFolder: notAllowed(dir),
+      root: notAllowed('/root'),
+      removeRoot: notAllowed('/root'),
+      existsBeside: notAllowed(`${dir}/beside.article`),
+      renameAway: notAllowed(`${dir}/moved.article`),
+      copyOver: notAllowed(`${dir}/beside.article`),
+    });
+    assert.deepEqual(fs.readdirSync(dir).sort(), ['beside.article', 'notes.article']);
+    assert.equal(fs.readFileSync(chosen, 'utf8'), 'new words');
+    assert.equal(fs.readFileSync(path.join(dir, 'beside.article'), 'utf8'), 'beside');
   });
 
   it('answers the file dialogs through the scripted stand-in', { timeout: 30000 }, async () => {
@@ -549,6 +608,7 @@ describe('the bridge operations', { timeout: 180000 }, () => {
 
   it('answers the other families: files, dialogs, paths, app, events and links', { timeout: 30000 }, async () => {
     fs.writeFileSync(path.join(folder, 'source.txt'), 'copy me');
+    await app.grant(...['source.txt', 'sub', 'sub/deeper', 'sub/copy.txt', 'sub/moved.txt'].map((name) => path.join(folder, name)));
     app.setDialogs(['yes', 'cancel', 'ok']);
     const result = await app.run(async (dir) => {
       const log = [];

@@ -26,6 +26,11 @@
 // line to "<file>.log" (see host/src/bridge/scripted_host.h). launch({ dialogs }) writes
 // the file; app.setDialogs(lines) replaces its lines, app.dialogLog() reads the log.
 //
+// Chosen paths. The bridge's file operations reach only paths the user chose, and a
+// dialog's answer is one. app.grant(...paths) chooses paths as a user would: each is the
+// answer of an open dialog that the page shows (through the scripted stand-in, so it
+// adds a line to the log as well).
+//
 // Network. A WebDriver session manages the web view's network proxy from its own
 // capabilities, so the closed proxy that the normal build sends every request to is not in
 // force here; what a test of the network sees is the content-security policy, the
@@ -202,6 +207,18 @@ class App {
 
   setDialogs(lines) {
     fs.writeFileSync(this.dialogFile, lines.map((line) => `${line}\n`).join(''));
+  }
+
+  async grant(...paths) {
+    this.setDialogs(paths);
+    const answered = await this.run(async (count) => {
+      const chosen = [];
+      for (let i = 0; i < count; i++) chosen.push(await bridge.pickOpenPath({ multiple: false }));
+      return chosen;
+    }, paths.length);
+    if (!answered.ok || JSON.stringify(answered.value) !== JSON.stringify(paths)) {
+      throw new Error(`the open dialog did not answer ${JSON.stringify(paths)}: ${JSON.stringify(answered)}`);
+    }
   }
 
   dialogLog() {

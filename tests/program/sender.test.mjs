@@ -105,6 +105,13 @@ describe('the bridge answers only the top frame of the app page', { timeout: 240
   before(async () => {
     app = await launch();
     folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velto-sender-'));
+    // Every file a frame aims at is one the user chose, so what keeps it unwritten is who
+    // sends the message, never the choice of paths.
+    const targets = ['endpoint-no-token', 'endpoint-made-up-token', 'parent-bridge', 'own-script'];
+    for (const name of ['veltoFiles', 'bridge', 'velto', 'external', 'ipc', 'invoke']) {
+      targets.push(`handler-${name}`, `handler-${name}-token`);
+    }
+    await app.grant(...targets.map((name) => path.join(folder, name)));
   });
   after(async () => {
     await app?.close();

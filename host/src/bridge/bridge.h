@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,16 @@ class Bridge {
   // The script injected at document start: the page side of the bridge with the token.
   std::string page_script() const;
 
+  // Lets the page's file operations use `path`, because the user chose it: an answer of
+  // a file dialog (granted here), a path given on the command line, a file dropped on the
+  // window, an entry of the recent list. Only that exact path is granted, never the
+  // folder around it or anything under it. The path is normalised the way every
+  // operation's path is before it is looked up ("//" and "." components go); a path that
+  // no operation would take (relative, with a ".." component) is not granted and false
+  // is returned.
+  bool grant(std::string_view path);
+  bool granted(std::string_view path) const;
+
   // A message's raw payload, when it has one. It is only read before dispatch returns,
   // so it may be a view of the caller's buffer.
   using Payload = std::optional<std::string_view>;
@@ -136,11 +147,17 @@ class Bridge {
   void shell_open(const json::Value& args, Payload payload, Reply& reply);
   void invoke(const json::Value& args, Payload payload, Reply& reply);
 
+  // The path argument `key` when the page may use it; otherwise the reply is sent and
+  // nullptr returned.
+  const std::string* path_arg(const json::Value& args, std::string_view key, Reply& reply) const;
+
   BridgeHost& host_;
   AppInfo info_;
   CustomCommands custom_commands_;
   std::string token_;
   std::map<std::string, Handler, std::less<>> commands_;
+  // The paths the user chose, normalised; the page's file operations reach only these.
+  std::set<std::string, std::less<>> granted_;
 };
 
 }  // namespace velto::bridge

@@ -38,7 +38,12 @@
 //   bridge.window.*, bridge.notification.*, bridge.process.*: every call rejects; this
 //   program does not let the page control windows, notifications or other programs.
 //
-// File paths must be absolute, and a path with a ".." component is refused.
+// File paths must be absolute, and a path with a ".." component is refused. The file
+// operations (readText, readBytes, writeText and every fs.* call) reach only the paths the
+// user chose: each path of a pickOpenPath or pickSavePath answer, and those the program
+// itself was given (the command line, a drop on the window, the recent list). That exact
+// path only: the folder of a chosen file is not chosen. Any other path rejects with
+// "not allowed: <path>"; fs.copyFile and fs.rename need both of their paths chosen.
 //
 // Messages travel two ways, and both carry the run's token, which is what lets the native
 // side tell them from anything else. The small commands go as POST requests to the
