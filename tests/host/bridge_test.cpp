@@ -388,15 +388,32 @@ TEST_F(BridgeTest, OnlyTheTokenHolderOnTheAppPageIsHeard) {
   const std::string& token = bridge_.token();
   EXPECT_EQ(token.size(), 64u);
   EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_TRUE(bridge_.authorised(token, "velto://app/index.html"));
-  EXPECT_TRUE(bridge_.authorised(token, "velto://app/"));
-  EXPECT_FALSE(bridge_.authorised(token, "http://127.0.0.1/"));
-  EXPECT_FALSE(bridge_.authorised(token, "velto://app.other/"));
-  EXPECT_FALSE(bridge_.authorised("", "velto://app/"));
-  EXPECT_FALSE(bridge_.authorised(token.substr(1), "velto://app/"));
   std::string wrong = token;
   wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
-  EXPECT_FALSE(bridge_.authorised(wrong, "velto://app/"));
+  struct Case {
+    std::string_view token, page, document;
+    bool heard;
+  };
+  const Case cases[] = {
+      {token, "velto://app/index.html", "velto://app/index.html", true},
+      {token, "velto://app/", "velto://app/", true},
+      {token, "velto://app/#notes", "velto://app/", true},  // a referrer never has the fragment
+      {token, "http://127.0.0.1/", "http://127.0.0.1/", false},
+      {token, "velto://app.other/", "velto://app.other/", false},
+      {"", "velto://app/", "velto://app/", false},
+      {std::string_view(token).substr(1), "velto://app/", "velto://app/", false},
+      {wrong, "velto://app/", "velto://app/", false},
+      // The token from anything but the page's own document: the frames inside it, or
+      // another document of the app's origin.
+      {token, "velto://app/", "about:blank", false},
+      {token, "velto://app/", "about:srcdoc", false},
+      {token, "velto://app/", "data:text/html,x", false},
+      {token, "velto://app/", "velto://app/index.html", false},
+      {token, "velto://app/", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bridge_.authorised({c.token, c.page, c.document}), c.heard) << c.page << " from " << c.document;
+  }
 
   // Each run has its own token, and the injected script carries it.
   FakeHost other_host;
@@ -406,6 +423,32 @@ TEST_F(BridgeTest, OnlyTheTokenHolderOnTheAppPageIsHeard) {
   EXPECT_NE(script.find("(\"" + token + "\", \"velto://app/.bridge\", \"" + std::string(kFileChannel) + "\");"),
             std::string::npos);
   EXPECT_EQ(script.rfind("//", 0), 0u);
+}
+
+// The file channel cannot tell frames apart, so it takes a ticket that the endpoint gave
+// out: each opens one message, and nothing else does.
+TEST_F(BridgeTest, TheFileChannelTakesEachTicketOnce) {
+  const json::Value first = value_of("fileTicket");
+  const json::Value second = value_of("fileTicket");
+  ASSERT_TRUE(first.is_string() && second.is_string());
+  EXPECT_EQ(first.as_string().size(), 64u);
+  EXPECT_NE(first.as_string(), second.as_string());
+  EXPECT_NE(first.as_string(), bridge_.token());
+
+  EXPECT_FALSE(bridge_.admit_file_message(bridge_.token(), "velto://app/"));
+  EXPECT_FALSE(bridge_.admit_file_message("", "velto://app/"));
+  EXPECT_TRUE(bridge_.admit_file_message(second.as_string(), "velto://app/"));
+  EXPECT_FALSE(bridge_.admit_file_message(second.as_string(), "velto://app/"));  // used up
+  // Away from the app page a ticket opens nothing, and is gone all the same.
+  EXPECT_FALSE(bridge_.admit_file_message(first.as_string(), "http://127.0.0.1/"));
+  EXPECT_FALSE(bridge_.admit_file_message(first.as_string(), "velto://app/"));
+
+  // Tickets that are never used do not pile up: the oldest lapse.
+  const json::Value oldest = value_of("fileTicket");
+  for (int i = 0; i < 64; ++i) value_of("fileTicket");
+  const json::Value newest = value_of("fileTicket");
+  EXPECT_FALSE(bridge_.admit_file_message(oldest.as_string(), "velto://app/"));
+  EXPECT_TRUE(bridge_.admit_file_message(newest.as_string(), "velto://app/"));
 }
 
 }  // namespace

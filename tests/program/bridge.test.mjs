@@ -235,13 +235,14 @@ describe('the served page', { timeout: 120000 }, () => {
     });
   });
 
-  it('answers the file channel only with the token of the top frame, from no frame', { timeout: 40000 }, async () => {
+  it('answers the file channel only with a ticket from the endpoint, from no frame', { timeout: 40000 }, async () => {
     const folder = tempFolder();
     try {
       // Both files are chosen, so that what keeps them from being written is the channel.
       await app.grant(path.join(folder, 'top'), path.join(folder, 'frame'));
-      // The top frame itself, without the token or with a made-up one.
-      const top = await app.run(async (dir) => {
+      // The top frame itself, without a ticket, with a made-up one, or with the run's
+      // token in its place: the token opens the endpoint, never the file channel.
+      const top = await app.run(async (dir, token) => {
         const channel = window.webkit.messageHandlers.veltoFiles;
         const attempt = async (message) => {
           try { return `answered ${JSON.stringify(await channel.postMessage(message))}`; } catch (error) { return error.message; }
@@ -249,12 +250,14 @@ describe('the served page', { timeout: 120000 }, () => {
         const envelope = JSON.stringify({ id: 1, command: 'writeText', args: { path: `${dir}/top` } });
         return [
           await attempt({ message: envelope, payload: 'x' }),
-          await attempt({ token: 'f'.repeat(64), message: envelope, payload: 'x' }),
-          await attempt({ token: null, message: envelope, payload: 'x' }),
+          await attempt({ ticket: 'f'.repeat(64), message: envelope, payload: 'x' }),
+          await attempt({ ticket: null, message: envelope, payload: 'x' }),
+          await attempt({ token, message: envelope, payload: 'x' }),
+          await attempt({ ticket: token, message: envelope, payload: 'x' }),
           await attempt('writeText'),
         ];
-      }, folder);
-      assert.deepEqual(top, { ok: true, value: Array(4).fill('the bridge answers only the editor page') });
+      }, folder, app.token());
+      assert.deepEqual(top, { ok: true, value: Array(6).fill('the bridge answers only the editor page') });
 
       // A frame of the app's origin and a sandboxed one (an opaque origin) see the handler
       // too, since the engine offers it to every frame; what they lack is the token.
@@ -273,7 +276,7 @@ describe('the served page', { timeout: 120000 }, () => {
             const channel = window.webkit?.messageHandlers?.veltoFiles;
             if (!channel) return 'no handler';
             const envelope = JSON.stringify({ id: 1, command: 'writeText', args: { path: `${dir}/frame` } });
-            try { await channel.postMessage({ token: '0'.repeat(64), message: envelope, payload: 'x' }); return 'answered'; } catch (error) { return error.message; }
+            try { await channel.postMessage({ ticket: '0'.repeat(64), message: envelope, payload: 'x' }); return 'answered'; } catch (error) { return error.message; }
           }, folder);
         } finally {
           await app.request('POST', app.session('/frame/parent'), {});
@@ -283,6 +286,103 @@ describe('the served page', { timeout: 120000 }, () => {
         assert.ok(['no handler', 'the bridge answers only the editor page'].includes(seen.value), `${sandbox}: ${seen.value}`);
       }
       assert.deepEqual(fs.readdirSync(folder), []);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  it('keeps the token from page script that plants getters on the built-in prototypes', { timeout: 40000 }, async () => {
+    const folder = tempFolder();
+    try {
+      const file = path.join(folder, 'probe.article');
+      fs.writeFileSync(file, 'probe');
+      app.setDialogs([file]);
+      const result = await app.run(async () => {
+        // Every string a planted getter can reach from the object it is called on: own
+        // members, their members, and the entries of a Headers object.
+        const seen = new Set();
+        const { getOwnPropertyNames, getOwnPropertyDescriptor, defineProperty, getPrototypeOf } = Object;
+        const headersEntries = Headers.prototype.entries;
+        const promiseThen = Promise.prototype.then;
+        let busy = false;
+        const collect = (value, depth) => {
+          if (typeof value === 'string') { seen.add(value); return; }
+          if (value === null || (typeof value !== 'object' && typeof value !== 'function') || depth > 3) return;
+          if (value instanceof Headers) for (const [k, v] of headersEntries.call(value)) { seen.add(k); seen.add(v); }
+          for (const name of getOwnPropertyNames(value)) {
+            const d = getOwnPropertyDescriptor(value, name);
+            if (d && 'value' in d) { seen.add(name); collect(d.value, depth + 1); }
+          }
+        };
+        const spy = (self) => {
+          if (busy) return;
+          busy = true;
+          try { collect(self, 0); } finally { busy = false; }
+        };
+        // Members that fetch, the engine's message conversion, JSON and await look up;
+        // enumerable, so that code that walks an object's members with its prototype
+        // meets them too.
+        const names = ['credentials', 'mode', 'signal', 'referrer', 'referrerPolicy', 'integrity', 'keepalive',
+          'redirect', 'window', 'priority', 'duplex', 'headers', 'body', 'method', 'cache', 'token', 'ticket',
+          'message', 'payload', 'X-Bridge-Token', 'toJSON', 'then', 'id', 'command', 'args', 'ok', 'error',
+          Symbol.iterator];
+        const planted = [];
+        const plant = (target, name, original) => {
+          defineProperty(target, name, {
+            configurable: true, enumerable: true,
+            get() { spy(this); return original; },
+            set(v) { spy(this); defineProperty(this, name, { value: v, writable: true, enumerable: true, configurable: true }); },
+          });
+          planted.push(() => {
+            if (original === undefined) delete target[name];
+            else defineProperty(target, name, { value: original, writable: true, configurable: true, enumerable: false });
+          });
+        };
+        for (const name of names) plant(Object.prototype, name, undefined);
+        for (const [proto, name] of [[Headers.prototype, Symbol.iterator], [Headers.prototype, 'entries'],
+          [Headers.prototype, 'forEach'], [Array.prototype, Symbol.iterator], [Response.prototype, 'json'],
+          [Response.prototype, 'text']]) {
+          plant(proto, name, proto[name]);
+        }
+        // Whoever awaits an engine promise asks it for its constructor: a getter there can
+        // follow the promise to its answer.
+        const constructor = Promise.prototype.constructor;
+        defineProperty(Promise.prototype, 'constructor', {
+          configurable: true,
+          get() {
+            // then() asks for the constructor itself: the flag keeps that from recursing.
+            if (!busy) {
+              busy = true;
+              try { promiseThen.call(this, (v) => spy(v), () => {}); } finally { busy = false; }
+            }
+            return constructor;
+          },
+        });
+        planted.push(() => defineProperty(Promise.prototype, 'constructor', { value: constructor, writable: true, configurable: true }));
+        try {
+          const chosen = await bridge.pickOpenPath({ multiple: false });
+          const outcomes = [
+            await bridge.app.getName(),
+            await bridge.readText(chosen),
+            (await bridge.readBytes(chosen)).length,
+            await bridge.writeText(chosen, 'written'),
+            await bridge.fs.exists(chosen),
+            await bridge.path.join('/a', 'b'),
+          ];
+          return { outcomes, seen: [...seen] };
+        } finally {
+          for (const undo of planted.reverse()) undo();
+          if (getPrototypeOf(Promise.prototype) !== Object.prototype) throw new Error('the prototypes were not restored');
+        }
+      });
+      assert.ok(result.ok, result.error);
+      assert.deepEqual(result.value.outcomes, ['veltoEditor', 'probe', 5, null, true, '/a/b']);
+      assert.equal(fs.readFileSync(file, 'utf8'), 'written');
+      const token = app.token();
+      assert.match(token, /^[0-9a-f]{64}$/);
+      // Neither the token nor any other secret of its shape reached a getter.
+      assert.deepEqual(result.value.seen.filter((text) => text.includes(token) || /[0-9a-f]{64}/.test(text)), []);
+      assert.ok(result.value.seen.length > 0, 'no getter ever ran: the probe tests nothing');
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
     }

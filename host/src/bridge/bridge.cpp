@@ -145,11 +145,35 @@ Bridge::Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands)
       {"event.emit", &Bridge::event_emit},
       {"shell.open", &Bridge::shell_open},
       {"invoke", &Bridge::invoke},
+      {"fileTicket", &Bridge::file_ticket},
   };
 }
 
-bool Bridge::authorised(std::string_view token, std::string_view page_uri) const {
-  return same_secret(token, token_) && assets::is_app_uri(page_uri);
+bool Bridge::authorised(const Sender& sender) const {
+  const auto document = [](std::string_view uri) { return uri.substr(0, uri.find('#')); };
+  return same_secret(sender.token, token_) && assets::is_app_uri(sender.page_uri) &&
+         document(sender.document_uri) == document(sender.page_uri);
+}
+
+bool Bridge::admit_file_message(std::string_view ticket, std::string_view page_uri) {
+  bool found = false;
+  for (auto it = tickets_.begin(); it != tickets_.end(); ++it) {
+    if (same_secret(ticket, *it)) {
+      tickets_.erase(it);
+      found = true;
+      break;
+    }
+  }
+  return found && assets::is_app_uri(page_uri);
+}
+
+// The page asks for one just before each message on the file channel. Tickets that were
+// never used (the page went away between asking and posting) should not pile up.
+void Bridge::file_ticket(const json::Value&, Payload, Reply& reply) {
+  static constexpr size_t kMostOutstanding = 64;
+  if (tickets_.size() >= kMostOutstanding) tickets_.pop_front();
+  tickets_.push_back(make_token());
+  reply(Outcome::of(tickets_.back()));
 }
 
 std::string Bridge::page_script() const {
