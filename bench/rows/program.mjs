@@ -128,6 +128,8 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
     await inPage(app, `async () => { (${installHelpers.toString()})(); }`);
     await inPage(app, () => window.__bench.until(() => document.querySelector('#app .__home'), 'the home screen'));
     // The same text the program reads, kept in the page for the parse reference.
+    // The bridge reads only what the user chose: the file is chosen first, as in an open.
+    await app.grant(big);
     app.setDialogs([]);
     await inPage(app, async (p) => { window.__benchText = await window.bridge.readText(p); return window.__benchText.length; }, big);
 

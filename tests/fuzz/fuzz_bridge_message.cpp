@@ -101,9 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     for (unsigned char c : value->as_string()) FUZZ_CHECK(c >= 0x20 && c != 0x7F);
   }
 
-  // The token is a secret of the top frame: a message is honoured only with it, and only
-  // for a page shown at the app origin.
-  FUZZ_CHECK(!instance.authorised(message, "velto://app/index.html") || message == instance.token());
-  FUZZ_CHECK(instance.authorised(instance.token(), message) == velto::assets::is_app_uri(message));
+  // The token is a secret of the top frame: a message is honoured only with it, only for
+  // a page shown at the app origin, and only when the page itself sent it.
+  const std::string_view page = "velto://app/index.html";
+  FUZZ_CHECK(!instance.authorised({message, page, page}) || message == instance.token());
+  FUZZ_CHECK(instance.authorised({instance.token(), message, message}) == velto::assets::is_app_uri(message));
+  FUZZ_CHECK(!instance.authorised({instance.token(), page, message}) || message.substr(0, message.find('#')) == page);
+  // No made-up ticket opens the file channel.
+  FUZZ_CHECK(!instance.admit_file_message(message, page));
   return 0;
 }

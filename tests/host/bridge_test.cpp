@@ -8,6 +8,7 @@
 namespace velto::bridge {
 namespace {
 
+using testing::list_names;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -143,13 +144,14 @@ TEST_F(BridgeTest, FileContentsTravelAsTheirOwnBytes) {
       "caf\xC3\xA9\0z",
       10);
   write_file(folder / "a.txt", bytes);
+  write_file(folder / "b.bin", "\xFF\x00\x01");
+  for (const char* name : {"a.txt", "b.bin"}) ASSERT_TRUE(bridge_.grant(folder / name));
 
   std::optional<Answer> answer = send(R"({"id":1,"command":"readText","args":{"path":")" + folder / "a.txt" + "\"}}");
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->content_type, kTextType);
   EXPECT_TRUE(answer->body == bytes);
 
-  write_file(folder / "b.bin", "\xFF\x00\x01");
   answer = send(R"({"id":2,"command":"readBytes","args":{"path":")" + folder / "b.bin" + "\"}}");
   EXPECT_EQ(answer->content_type, "application/octet-stream");
   EXPECT_EQ(answer->body, read_file(folder / "b.bin"));
@@ -160,6 +162,7 @@ TEST_F(BridgeTest, FileContentsTravelAsTheirOwnBytes) {
 TEST_F(BridgeTest, WriteTextWritesThePayloadAndRefusesWhatIsNotUtf8) {
   TempFolder folder;
   const std::string path = folder / "out.article";
+  ASSERT_TRUE(bridge_.grant(path));
   const std::string text = "[{\"type\":\"meta\",\"title\":\"Caf\xC3\xA9\"}]";
   std::optional<Answer> answer = send(R"({"id":4,"command":"writeText","args":{"path":")" + path + "\"}}", text);
   ASSERT_TRUE(answer.has_value());
@@ -254,6 +257,109 @@ TEST_F(BridgeTest, OpenDialogAnswersAPathAListOrNull) {
   EXPECT_EQ(last_.body, R"({"id":3,"ok":true,"value":null})");
 }
 
+// The page's file operations reach only the paths the user chose; everything else is
+// refused with the same text, whichever operation asks and whatever the path holds.
+TEST_F(BridgeTest, FileOperationsReachOnlyThePathsTheUserChose) {
+  TempFolder folder;
+  const std::string chosen = folder / "chosen.article";
+  write_file(chosen, "chosen");
+  write_file(folder / "beside.txt", "beside");
+  ASSERT_TRUE(bridge_.grant(chosen));
+  const auto path = [](const std::string& p) { return json::Value(json::Value::Object{{"path", p}}).dump(); };
+  const auto move = [](const std::string& from, const std::string& to) {
+    return json::Value(json::Value::Object{{"from", from}, {"to", to}}).dump();
+  };
+  const auto removal = [](const std::string& p) {
+    return json::Value(json::Value::Object{{"path", p}, {"recursive", true}}).dump();
+  };
+  struct Case {
+    const char* command;
+    std::string args;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"readText", path("/proc/self/environ"), "/proc/self/environ"},
+      {"readBytes", path("/proc/self/environ"), "/proc/self/environ"},
+      {"readText", path(folder / "beside.txt"), folder / "beside.txt"},
+      {"writeText", path(folder / "beside.txt"), folder / "beside.txt"},
+      {"fs.readDir", path("/root"), "/root"},
+      {"fs.readDir", path(folder.path()), folder.path()},  // the folder of a chosen file
+      {"fs.removeDir", removal(folder.path()), folder.path()},
+      {"fs.createDir", path(folder / "new"), folder / "new"},
+      {"fs.removeFile", path(folder / "beside.txt"), folder / "beside.txt"},
+      {"fs.exists", path("/root/.bashrc"), "/root/.bashrc"},
+      {"fs.copyFile", move(folder / "beside.txt", chosen), folder / "beside.txt"},
+      {"fs.copyFile", move(chosen, folder / "copy.txt"), folder / "copy.txt"},
+      {"fs.rename", move(chosen, folder / "moved.article"), folder / "moved.article"},
+      {"fs.rename", move(folder / "beside.txt", chosen), folder / "beside.txt"},
+  };
+  for (const Case& c : cases) {
+    std::optional<Answer> answer = send(R"({"id":1,"command":")" + std::string(c.command) + R"(","args":)" + c.args + "}",
+                                        std::string("written"));
+    ASSERT_TRUE(answer.has_value()) << c.command;
+    EXPECT_EQ(answer->body, json::Value(json::Value::Object{{"id", 1.0}, {"ok", false}, {"error", "not allowed: " + c.refused}})
+                                .dump())
+        << c.command << " " << c.args;
+  }
+  EXPECT_EQ(list_names(folder.path()), "beside.txt chosen.article");
+  EXPECT_EQ(read_file(chosen), "chosen");
+  EXPECT_EQ(read_file(folder / "beside.txt"), "beside");
+
+  // A malformed path keeps its own reason.
+  EXPECT_EQ(error_of("readText", path("notes.txt")), "notes.txt: the path is not absolute");
+  EXPECT_EQ(error_of("readText", path(folder / "x/../chosen.article")),
+            folder / "x/../chosen.article" + ": a path with a \"..\" component is refused");
+
+  // The chosen file itself, however it is spelt.
+  EXPECT_EQ(value_of("fs.exists", path(chosen)), json::Value(true));
+  EXPECT_EQ(value_of("fs.exists", path(folder.path() + "//./chosen.article")), json::Value(true));
+  EXPECT_EQ(send(R"({"id":2,"command":"readText","args":)" + path(chosen) + "}")->body, "chosen");
+}
+
+// Granting is only for paths an operation would take, normalised the same way.
+TEST_F(BridgeTest, GrantNormalisesAndRefusesWhatNoOperationTakes) {
+  EXPECT_TRUE(bridge_.grant("/home/ann//notes/./draft.article"));
+  EXPECT_TRUE(bridge_.granted("/home/ann/notes/draft.article"));
+  EXPECT_TRUE(bridge_.granted("/home/ann/notes//draft.article/"));
+  EXPECT_FALSE(bridge_.granted("/home/ann/notes"));
+  EXPECT_FALSE(bridge_.granted("/home/ann/notes/draft.article/inner"));
+  EXPECT_FALSE(bridge_.granted("/home/ann/notes/draft.article.bak"));
+  const std::string refused_paths[] = {"", "draft.article", "/home/ann/../bob/draft.article", std::string("/a\0b", 4)};
+  for (const std::string& refused : refused_paths) {
+    EXPECT_FALSE(bridge_.grant(refused)) << refused;
+  }
+  EXPECT_FALSE(bridge_.granted("/home/bob/draft.article"));
+}
+
+// What the user picks in a dialog is granted: every path of an open dialog's answer, and
+// the name a save will really use, once the user has agreed to it.
+TEST_F(BridgeTest, DialogAnswersAreGranted) {
+  TempFolder folder;
+  write_file(folder / "taken.article", "kept");
+  send(R"({"id":1,"command":"pickOpenPath","args":{"multiple":true}})");
+  host_.open_done_(std::vector<std::string>{folder / "a.article", folder / "b.png"});
+  send(R"({"id":2,"command":"pickOpenPath","args":{}})");
+  host_.open_done_(std::vector<std::string>{folder / "c.page"});
+  send(R"({"id":3,"command":"pickOpenPath","args":{}})");
+  host_.open_done_(std::nullopt);
+
+  const std::string filters = R"({"filters":[{"name":"Article","extensions":["article"]}]})";
+  send(R"({"id":4,"command":"pickSavePath","args":)" + filters + "}");
+  host_.save_done_(folder / "typed");  // saved as typed.article
+  host_.answer_ = false;
+  send(R"({"id":5,"command":"pickSavePath","args":)" + filters + "}");
+  host_.save_done_(folder / "taken");  // taken.article exists, and the user declines
+  send(R"({"id":6,"command":"pickSavePath","args":)" + filters + "}");
+  host_.save_done_(std::nullopt);
+
+  for (const char* name : {"a.article", "b.png", "c.page", "typed.article"}) {
+    EXPECT_TRUE(bridge_.granted(folder / name)) << name;
+  }
+  for (const char* name : {"typed", "taken", "taken.article"}) EXPECT_FALSE(bridge_.granted(folder / name)) << name;
+  EXPECT_FALSE(bridge_.granted(folder.path()));
+  EXPECT_EQ(read_file(folder / "taken.article"), "kept");
+}
+
 TEST_F(BridgeTest, OtherFamiliesAnswer) {
   EXPECT_EQ(value_of("app.getName"), json::Value("veltoEditor"));
   EXPECT_EQ(value_of("app.getVersion"), json::Value("0.1.0"));
@@ -282,15 +388,32 @@ TEST_F(BridgeTest, OnlyTheTokenHolderOnTheAppPageIsHeard) {
   const std::string& token = bridge_.token();
   EXPECT_EQ(token.size(), 64u);
   EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_TRUE(bridge_.authorised(token, "velto://app/index.html"));
-  EXPECT_TRUE(bridge_.authorised(token, "velto://app/"));
-  EXPECT_FALSE(bridge_.authorised(token, "http://127.0.0.1/"));
-  EXPECT_FALSE(bridge_.authorised(token, "velto://app.other/"));
-  EXPECT_FALSE(bridge_.authorised("", "velto://app/"));
-  EXPECT_FALSE(bridge_.authorised(token.substr(1), "velto://app/"));
   std::string wrong = token;
   wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
-  EXPECT_FALSE(bridge_.authorised(wrong, "velto://app/"));
+  struct Case {
+    std::string_view token, page, document;
+    bool heard;
+  };
+  const Case cases[] = {
+      {token, "velto://app/index.html", "velto://app/index.html", true},
+      {token, "velto://app/", "velto://app/", true},
+      {token, "velto://app/#notes", "velto://app/", true},  // a referrer never has the fragment
+      {token, "http://127.0.0.1/", "http://127.0.0.1/", false},
+      {token, "velto://app.other/", "velto://app.other/", false},
+      {"", "velto://app/", "velto://app/", false},
+      {std::string_view(token).substr(1), "velto://app/", "velto://app/", false},
+      {wrong, "velto://app/", "velto://app/", false},
+      // The token from anything but the page's own document: the frames inside it, or
+      // another document of the app's origin.
+      {token, "velto://app/", "about:blank", false},
+      {token, "velto://app/", "about:srcdoc", false},
+      {token, "velto://app/", "data:text/html,x", false},
+      {token, "velto://app/", "velto://app/index.html", false},
+      {token, "velto://app/", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bridge_.authorised({c.token, c.page, c.document}), c.heard) << c.page << " from " << c.document;
+  }
 
   // Each run has its own token, and the injected script carries it.
   FakeHost other_host;
@@ -300,6 +423,32 @@ TEST_F(BridgeTest, OnlyTheTokenHolderOnTheAppPageIsHeard) {
   EXPECT_NE(script.find("(\"" + token + "\", \"velto://app/.bridge\", \"" + std::string(kFileChannel) + "\");"),
             std::string::npos);
   EXPECT_EQ(script.rfind("//", 0), 0u);
+}
+
+// The file channel cannot tell frames apart, so it takes a ticket that the endpoint gave
+// out: each opens one message, and nothing else does.
+TEST_F(BridgeTest, TheFileChannelTakesEachTicketOnce) {
+  const json::Value first = value_of("fileTicket");
+  const json::Value second = value_of("fileTicket");
+  ASSERT_TRUE(first.is_string() && second.is_string());
+  EXPECT_EQ(first.as_string().size(), 64u);
+  EXPECT_NE(first.as_string(), second.as_string());
+  EXPECT_NE(first.as_string(), bridge_.token());
+
+  EXPECT_FALSE(bridge_.admit_file_message(bridge_.token(), "velto://app/"));
+  EXPECT_FALSE(bridge_.admit_file_message("", "velto://app/"));
+  EXPECT_TRUE(bridge_.admit_file_message(second.as_string(), "velto://app/"));
+  EXPECT_FALSE(bridge_.admit_file_message(second.as_string(), "velto://app/"));  // used up
+  // Away from the app page a ticket opens nothing, and is gone all the same.
+  EXPECT_FALSE(bridge_.admit_file_message(first.as_string(), "http://127.0.0.1/"));
+  EXPECT_FALSE(bridge_.admit_file_message(first.as_string(), "velto://app/"));
+
+  // Tickets that are never used do not pile up: the oldest lapse.
+  const json::Value oldest = value_of("fileTicket");
+  for (int i = 0; i < 64; ++i) value_of("fileTicket");
+  const json::Value newest = value_of("fileTicket");
+  EXPECT_FALSE(bridge_.admit_file_message(oldest.as_string(), "velto://app/"));
+  EXPECT_TRUE(bridge_.admit_file_message(newest.as_string(), "velto://app/"));
 }
 
 }  // namespace

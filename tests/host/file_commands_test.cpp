@@ -214,6 +214,75 @@ TEST(WriteAtomically, FollowsLinkChainsButRefusesLoopsAndKeepsEveryLink) {
   EXPECT_EQ(list_names(folder.path()), "dangling link loop-a loop-b middle target");
 }
 
+// In a sticky folder that everyone may write to (/tmp), anyone can plant a link to a file
+// of ours. A save follows such a link only where the kernel's rule for shared folders
+// would: when the link is ours or the folder owner's. Needs root to give files away.
+TEST(WriteAtomically, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const uid_t me = ::geteuid();
+  const uid_t other = 65534;  // nobody
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a shared sticky folder", 01777, me, other, false},
+      {"my own link in a shared sticky folder", 01777, me, me, true},
+      {"the folder owner's link in their shared sticky folder", 01777, other, other, true},
+      {"another user's link in a sticky folder only its owner writes", 01755, me, other, true},
+      {"another user's link in a shared folder that is not sticky", 0777, me, other, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string mine = folder / "mine.article";
+    write_file(mine, "my words");
+    const std::string shared = folder / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+    const std::string link = shared + "/draft.article";
+    ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+
+    const std::optional<std::string> failure = write_atomically(link, "replaced");
+    if (c.followed) {
+      EXPECT_EQ(failure, std::nullopt) << c.what;
+      EXPECT_EQ(read_file(mine), "replaced") << c.what;
+    } else {
+      EXPECT_EQ(failure, link + ": the path goes through a link that another user made in a shared folder; "
+                                "it is not followed")
+          << c.what;
+      EXPECT_EQ(read_file(mine), "my words") << c.what;
+      EXPECT_EQ(list_names(shared), "draft.article") << c.what;
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what << ": the link was replaced";
+  }
+}
+
+// The rule holds for every link of a chain, not only the first: my own link that leads
+// through another user's link in a shared folder is refused too.
+TEST(WriteAtomically, RefusesAChainThatPassesThroughAnotherUsersSharedLink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  TempFolder folder;
+  write_file(folder / "mine.article", "my words");
+  const std::string shared = folder / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::symlink((folder / "mine.article").c_str(), (shared + "/planted").c_str()), 0);
+  ASSERT_EQ(::lchown((shared + "/planted").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::symlink((shared + "/planted").c_str(), (folder / "my-link").c_str()), 0);
+
+  const std::optional<std::string> failure = write_atomically(folder / "my-link", "replaced");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("a link that another user made in a shared folder"), std::string::npos) << *failure;
+  EXPECT_EQ(read_file(folder / "mine.article"), "my words");
+}
+
 TEST(WriteAtomically, ASuccessfulSaveClearsTempFilesThatKilledSavesLeft) {
   TempFolder folder;
   write_file(folder / "article.page", "old");

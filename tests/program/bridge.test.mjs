@@ -269,11 +269,14 @@ describe('the served page', { timeout: 120000 }, () => {
     });
   });
 
-  it('answers the file channel only with the token of the top frame, from no frame', { timeout: 40000 }, async () => {
+  it('answers the file channel only with a ticket from the endpoint, from no frame', { timeout: 40000 }, async () => {
     const folder = tempFolder();
     try {
-      // The top frame itself, without the token or with a made-up one.
-      const top = await app.run(async (dir) => {
+      // Both files are chosen, so that what keeps them from being written is the channel.
+      await app.grant(path.join(folder, 'top'), path.join(folder, 'frame'));
+      // The top frame itself, without a ticket, with a made-up one, or with the run's
+      // token in its place: the token opens the endpoint, never the file channel.
+      const top = await app.run(async (dir, token) => {
         const channel = window.webkit.messageHandlers.veltoFiles;
         const attempt = async (message) => {
           try { return `answered ${JSON.stringify(await channel.postMessage(message))}`; } catch (error) { return error.message; }
@@ -281,12 +284,14 @@ describe('the served page', { timeout: 120000 }, () => {
         const envelope = JSON.stringify({ id: 1, command: 'writeText', args: { path: `${dir}/top` } });
         return [
           await attempt({ message: envelope, payload: 'x' }),
-          await attempt({ token: 'f'.repeat(64), message: envelope, payload: 'x' }),
-          await attempt({ token: null, message: envelope, payload: 'x' }),
+          await attempt({ ticket: 'f'.repeat(64), message: envelope, payload: 'x' }),
+          await attempt({ ticket: null, message: envelope, payload: 'x' }),
+          await attempt({ token, message: envelope, payload: 'x' }),
+          await attempt({ ticket: token, message: envelope, payload: 'x' }),
           await attempt('writeText'),
         ];
-      }, folder);
-      assert.deepEqual(top, { ok: true, value: Array(4).fill('the bridge answers only the editor page') });
+      }, folder, app.token());
+      assert.deepEqual(top, { ok: true, value: Array(6).fill('the bridge answers only the editor page') });
 
       // A frame of the app's origin and a sandboxed one (an opaque origin) see the handler
       // too, since the engine offers it to every frame; what they lack is the token.
@@ -305,7 +310,7 @@ describe('the served page', { timeout: 120000 }, () => {
             const channel = window.webkit?.messageHandlers?.veltoFiles;
             if (!channel) return 'no handler';
             const envelope = JSON.stringify({ id: 1, command: 'writeText', args: { path: `${dir}/frame` } });
-            try { await channel.postMessage({ token: '0'.repeat(64), message: envelope, payload: 'x' }); return 'answered'; } catch (error) { return error.message; }
+            try { await channel.postMessage({ ticket: '0'.repeat(64), message: envelope, payload: 'x' }); return 'answered'; } catch (error) { return error.message; }
           }, folder);
         } finally {
           await app.request('POST', app.session('/frame/parent'), {});
@@ -315,6 +320,103 @@ describe('the served page', { timeout: 120000 }, () => {
         assert.ok(['no handler', 'the bridge answers only the editor page'].includes(seen.value), `${sandbox}: ${seen.value}`);
       }
       assert.deepEqual(fs.readdirSync(folder), []);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  it('keeps the token from page script that plants getters on the built-in prototypes', { timeout: 40000 }, async () => {
+    const folder = tempFolder();
+    try {
+      const file = path.join(folder, 'probe.article');
+      fs.writeFileSync(file, 'probe');
+      app.setDialogs([file]);
+      const result = await app.run(async () => {
+        // Every string a planted getter can reach from the object it is called on: own
+        // members, their members, and the entries of a Headers object.
+        const seen = new Set();
+        const { getOwnPropertyNames, getOwnPropertyDescriptor, defineProperty, getPrototypeOf } = Object;
+        const headersEntries = Headers.prototype.entries;
+        const promiseThen = Promise.prototype.then;
+        let busy = false;
+        const collect = (value, depth) => {
+          if (typeof value === 'string') { seen.add(value); return; }
+          if (value === null || (typeof value !== 'object' && typeof value !== 'function') || depth > 3) return;
+          if (value instanceof Headers) for (const [k, v] of headersEntries.call(value)) { seen.add(k); seen.add(v); }
+          for (const name of getOwnPropertyNames(value)) {
+            const d = getOwnPropertyDescriptor(value, name);
+            if (d && 'value' in d) { seen.add(name); collect(d.value, depth + 1); }
+          }
+        };
+        const spy = (self) => {
+          if (busy) return;
+          busy = true;
+          try { collect(self, 0); } finally { busy = false; }
+        };
+        // Members that fetch, the engine's message conversion, JSON and await look up;
+        // enumerable, so that code that walks an object's members with its prototype
+        // meets them too.
+        const names = ['credentials', 'mode', 'signal', 'referrer', 'referrerPolicy', 'integrity', 'keepalive',
+          'redirect', 'window', 'priority', 'duplex', 'headers', 'body', 'method', 'cache', 'token', 'ticket',
+          'message', 'payload', 'X-Bridge-Token', 'toJSON', 'then', 'id', 'command', 'args', 'ok', 'error',
+          Symbol.iterator];
+        const planted = [];
+        const plant = (target, name, original) => {
+          defineProperty(target, name, {
+            configurable: true, enumerable: true,
+            get() { spy(this); return original; },
+            set(v) { spy(this); defineProperty(this, name, { value: v, writable: true, enumerable: true, configurable: true }); },
+          });
+          planted.push(() => {
+            if (original === undefined) delete target[name];
+            else defineProperty(target, name, { value: original, writable: true, configurable: true, enumerable: false });
+          });
+        };
+        for (const name of names) plant(Object.prototype, name, undefined);
+        for (const [proto, name] of [[Headers.prototype, Symbol.iterator], [Headers.prototype, 'entries'],
+          [Headers.prototype, 'forEach'], [Array.prototype, Symbol.iterator], [Response.prototype, 'json'],
+          [Response.prototype, 'text']]) {
+          plant(proto, name, proto[name]);
+        }
+        // Whoever awaits an engine promise asks it for its constructor: a getter there can
+        // follow the promise to its answer.
+        const constructor = Promise.prototype.constructor;
+        defineProperty(Promise.prototype, 'constructor', {
+          configurable: true,
+          get() {
+            // then() asks for the constructor itself: the flag keeps that from recursing.
+            if (!busy) {
+              busy = true;
+              try { promiseThen.call(this, (v) => spy(v), () => {}); } finally { busy = false; }
+            }
+            return constructor;
+          },
+        });
+        planted.push(() => defineProperty(Promise.prototype, 'constructor', { value: constructor, writable: true, configurable: true }));
+        try {
+          const chosen = await bridge.pickOpenPath({ multiple: false });
+          const outcomes = [
+            await bridge.app.getName(),
+            await bridge.readText(chosen),
+            (await bridge.readBytes(chosen)).length,
+            await bridge.writeText(chosen, 'written'),
+            await bridge.fs.exists(chosen),
+            await bridge.path.join('/a', 'b'),
+          ];
+          return { outcomes, seen: [...seen] };
+        } finally {
+          for (const undo of planted.reverse()) undo();
+          if (getPrototypeOf(Promise.prototype) !== Object.prototype) throw new Error('the prototypes were not restored');
+        }
+      });
+      assert.ok(result.ok, result.error);
+      assert.deepEqual(result.value.outcomes, ['veltoEditor', 'probe', 5, null, true, '/a/b']);
+      assert.equal(fs.readFileSync(file, 'utf8'), 'written');
+      const token = app.token();
+      assert.match(token, /^[0-9a-f]{64}$/);
+      // Neither the token nor any other secret of its shape reached a getter.
+      assert.deepEqual(result.value.seen.filter((text) => text.includes(token) || /[0-9a-f]{64}/.test(text)), []);
+      assert.ok(result.value.seen.length > 0, 'no getter ever ran: the probe tests nothing');
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
     }
@@ -411,6 +513,8 @@ describe('the bridge operations', { timeout: 180000 }, () => {
 
   it('writes and reads files as UTF-8 text and as bytes', { timeout: 30000 }, async () => {
     const file = path.join(folder, 'article.page');
+    await app.grant(...['article.page', 'bom.txt', 'picture.png', 'empty.png', 'odd.txt', 'odd.txt.empty', 'big.article']
+      .map((name) => path.join(folder, name)));
     const text = '[{"type":"meta","title":"Café ☕ 😀"}]';
     const written = await app.run((p, t) => bridge.writeText(p, t), file, text);
     assert.deepEqual(written, { ok: true, value: null });
@@ -468,6 +572,7 @@ describe('the bridge operations', { timeout: 180000 }, () => {
     const file = path.join(folder, 'kept.article');
     fs.writeFileSync(file, 'old');
     fs.chmodSync(file, 0o640);
+    await app.grant(file);
     const result = await app.run((p) => bridge.writeText(p, 'new'), file);
     assert.ok(result.ok, result.error);
     assert.equal(fs.readFileSync(file, 'utf8'), 'new');
@@ -479,6 +584,8 @@ describe('the bridge operations', { timeout: 180000 }, () => {
     const invalid = path.join(folder, 'latin1.txt');
     fs.writeFileSync(invalid, Buffer.from([0x63, 0x61, 0x66, 0xe9]));  // "café" in Latin-1
     const missing = path.join(folder, 'missing.article');
+    // Chosen, so that what fails is the file itself, not the choice.
+    await app.grant(missing, invalid, `${folder}/no/such/file`, folder);
     const result = await app.run(async (f) => {
       const outcome = async (promise) => {
         try { await promise; return 'resolved'; } catch (error) { return typeof error === 'string' ? error : `not a text: ${error}`; }
@@ -515,6 +622,58 @@ describe('the bridge operations', { timeout: 180000 }, () => {
     });
     assert.equal(fs.existsSync(path.join(path.dirname(folder), 'escaped.txt')), false);
     assert.equal(fs.existsSync(missing), false);
+  });
+
+  it('reaches only the paths the user chose', { timeout: 30000 }, async () => {
+    const chosen = path.join(folder, 'chosen', 'notes.article');
+    fs.mkdirSync(path.dirname(chosen));
+    fs.writeFileSync(chosen, 'chosen words');
+    fs.writeFileSync(path.join(folder, 'chosen', 'beside.article'), 'beside');
+    app.setDialogs([chosen]);
+    const result = await app.run(async (dir) => {
+      const outcome = async (promise) => {
+        try { return ['resolved', await promise]; } catch (error) { return ['rejected', error]; }
+      };
+      const file = await bridge.pickOpenPath({ multiple: false });
+      return {
+        read: await outcome(bridge.readText(file)),
+        write: await outcome(bridge.writeText(file, 'new words')),
+        readBack: await outcome(bridge.readText(file)),
+        environ: await outcome(bridge.readText('/proc/self/environ')),
+        environBytes: await outcome(bridge.readBytes('/proc/self/environ')),
+        beside: await outcome(bridge.readText(`${dir}/beside.article`)),
+        writeBeside: await outcome(bridge.writeText(`${dir}/beside.article`, 'x')),
+        folder: await outcome(bridge.fs.readDir(dir)),
+        removeFolder: await outcome(bridge.fs.removeDir(dir, { recursive: true })),
+        root: await outcome(bridge.fs.readDir('/root')),
+        removeRoot: await outcome(bridge.fs.removeDir('/root', { recursive: true })),
+        existsBeside: await outcome(bridge.fs.exists(`${dir}/beside.article`)),
+        renameAway: await outcome(bridge.fs.rename(file, `${dir}/moved.article`)),
+        copyOver: await outcome(bridge.fs.copyFile(`${dir}/beside.article`, file)),
+      };
+    }, path.dirname(chosen));
+    assert.ok(result.ok, result.error);
+    const dir = path.dirname(chosen);
+    const notAllowed = (p) => ['rejected', `not allowed: ${p}`];
+    assert.deepEqual(result.value, {
+      read: ['resolved', 'chosen words'],
+      write: ['resolved', null],
+      readBack: ['resolved', 'new words'],
+      environ: notAllowed('/proc/self/environ'),
+      environBytes: notAllowed('/proc/self/environ'),
+      beside: notAllowed(`${dir}/beside.article`),
+      writeBeside: notAllowed(`${dir}/beside.article`),
+      folder: notAllowed(dir),
+      removeFolder: notAllowed(dir),
+      root: notAllowed('/root'),
+      removeRoot: notAllowed('/root'),
+      existsBeside: notAllowed(`${dir}/beside.article`),
+      renameAway: notAllowed(`${dir}/moved.article`),
+      copyOver: notAllowed(`${dir}/beside.article`),
+    });
+    assert.deepEqual(fs.readdirSync(dir).sort(), ['beside.article', 'notes.article']);
+    assert.equal(fs.readFileSync(chosen, 'utf8'), 'new words');
+    assert.equal(fs.readFileSync(path.join(dir, 'beside.article'), 'utf8'), 'beside');
   });
 
   it('answers the file dialogs through the scripted stand-in', { timeout: 30000 }, async () => {
@@ -583,6 +742,7 @@ describe('the bridge operations', { timeout: 180000 }, () => {
 
   it('answers the other families: files, dialogs, paths, app, events and links', { timeout: 30000 }, async () => {
     fs.writeFileSync(path.join(folder, 'source.txt'), 'copy me');
+    await app.grant(...['source.txt', 'sub', 'sub/deeper', 'sub/copy.txt', 'sub/moved.txt'].map((name) => path.join(folder, name)));
     app.setDialogs(['yes', 'cancel', 'ok']);
     const result = await app.run(async (dir) => {
       const log = [];

@@ -26,6 +26,16 @@
 // line to "<file>.log" (see host/src/bridge/scripted_host.h). launch({ dialogs }) writes
 // the file; app.setDialogs(lines) replaces its lines, app.dialogLog() reads the log.
 //
+// Chosen paths. The bridge's file operations reach only paths the user chose, and a
+// dialog's answer is one. app.grant(...paths) chooses paths as a user would: each is the
+// answer of an open dialog that the page shows (through the scripted stand-in, so it
+// adds a line to the log as well).
+//
+// The token. The automation build writes the run's bridge token to the file named by
+// VELTO_TEST_TOKEN_FILE (launch() sets it); app.token() reads it. Tests use it to play a
+// sender that holds the real token where only the page's own bridge should: a frame, or
+// page script hunting for it.
+//
 // Network. A WebDriver session manages the web view's network proxy from its own
 // capabilities, so the closed proxy that the normal build sends every request to is not in
 // force here; what a test of the network sees is the content-security policy, the
@@ -204,6 +214,22 @@ class App {
     fs.writeFileSync(this.dialogFile, lines.map((line) => `${line}\n`).join(''));
   }
 
+  async grant(...paths) {
+    this.setDialogs(paths);
+    const answered = await this.run(async (count) => {
+      const chosen = [];
+      for (let i = 0; i < count; i++) chosen.push(await bridge.pickOpenPath({ multiple: false }));
+      return chosen;
+    }, paths.length);
+    if (!answered.ok || JSON.stringify(answered.value) !== JSON.stringify(paths)) {
+      throw new Error(`the open dialog did not answer ${JSON.stringify(paths)}: ${JSON.stringify(answered)}`);
+    }
+  }
+
+  token() {
+    return fs.readFileSync(path.join(this.tempDir, 'token'), 'utf8');
+  }
+
   dialogLog() {
     const file = `${this.dialogFile}.log`;
     return fs.existsSync(file) ? fs.readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
@@ -258,7 +284,9 @@ export async function launch({
   }
   const tempDir = fs.mkdtempSync(path.join(os.tmpdir(), 'velto-program-'));
   const port = await freePort();
-  const driverEnv = { ...process.env, VELTO_TEST_DIALOGS: path.join(tempDir, 'dialogs'), ...env };
+  const driverEnv = {
+    ...process.env, VELTO_TEST_DIALOGS: path.join(tempDir, 'dialogs'), VELTO_TEST_TOKEN_FILE: path.join(tempDir, 'token'), ...env,
+  };
   const driver = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
     env: driverEnv, stdio: ['ignore', 'ignore', 'pipe'],
   });

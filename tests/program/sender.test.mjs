@@ -1,12 +1,13 @@
 // Who may call the bridge, in the real program: only the top frame of the app page.
-// The bridge's one channel is a POST to the app origin's endpoint that carries a
-// secret token, known only to the script the host injects into the top frame. File
-// contents travel through a script-message handler that the engine offers to every
-// frame; it too answers only messages that carry the token. Frames of every kind are inserted here
+// The bridge's main channel is a POST to the app origin's endpoint that carries a
+// secret token, known only to the script the host injects into the top frame, and that
+// the page's own document must send. File contents travel through a script-message
+// handler that the engine offers to every frame; it answers only messages that carry a
+// ticket for one use, which the endpoint hands out. Frames of every kind are inserted here
 // by script, and from inside each (WebDriver switches into it, so the attempts run in
 // the frame's own realm, whatever the frame's policy allows) every channel is tried:
-// a bridge of its own, window.webkit.messageHandlers, the endpoint with no token or a
-// made-up one, and the parent's bridge. None may write a file.
+// a bridge of its own, window.webkit.messageHandlers, the endpoint with no token, a
+// made-up one or the real one, and the parent's bridge. None may write a file.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -105,6 +106,13 @@ describe('the bridge answers only the top frame of the app page', { timeout: 240
   before(async () => {
     app = await launch();
     folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velto-sender-'));
+    // Every file a frame aims at is one the user chose, so what keeps it unwritten is who
+    // sends the message, never the choice of paths.
+    const targets = ['endpoint-no-token', 'endpoint-made-up-token', 'parent-bridge', 'own-script'];
+    for (const name of ['veltoFiles', 'bridge', 'velto', 'external', 'ipc', 'invoke']) {
+      targets.push(`handler-${name}`, `handler-${name}-token`);
+    }
+    await app.grant(...targets.map((name) => path.join(folder, name)));
   });
   after(async () => {
     await app?.close();
@@ -140,8 +148,8 @@ describe('the bridge answers only the top frame of the app page', { timeout: 240
 
       assert.equal(seen.threw, undefined, seen.threw);
       assert.equal(seen.ownBridge, 'undefined', 'the frame has a bridge of its own');
-      // The engine offers the file channel's handler to every frame; without the top
-      // frame's token every message to it must be refused.
+      // The engine offers the file channel's handler to every frame; without a ticket from
+      // the endpoint every message to it must be refused.
       for (const [name, answers] of Object.entries(seen.handlers)) {
         for (const answer of answers) {
           assert.match(answer, /^(refused|threw)/, `a message to the ${name} handler was ${answer}`);
@@ -163,6 +171,67 @@ describe('the bridge answers only the top frame of the app page', { timeout: 240
       assert.deepEqual(fs.readdirSync(folder), before, 'an attempt from the frame wrote a file');
     });
   }
+
+  // Were the token ever to reach a frame, it still would not do: the native side hears
+  // only the page's own document on the endpoint, and the file channel only with a
+  // ticket that the endpoint gave out.
+  it('refuses a frame that holds the real token, on both channels', { timeout: 40000 }, async () => {
+    const token = app.token();
+    const targets = ['frame-endpoint', 'frame-ticket', 'frame-handler', 'frame-handler-ticket', 'top-endpoint'];
+    await app.grant(...targets.map((name) => path.join(folder, name)));
+    const withToken = async (dir, secret) => {
+      const request = (command, args, payload) => {
+        const head = new TextEncoder().encode(JSON.stringify({ id: 1, command, args }));
+        const body = new Uint8Array(head.length + 1 + payload.length);
+        body.set(head);
+        body.set([0, ...new TextEncoder().encode(payload)], head.length);
+        return fetch('velto://app/.bridge', { method: 'POST', body, headers: { 'X-Bridge-Token': secret } })
+          .then(async (response) => [response.status, await response.text()], () => ['failed']);
+      };
+      const out = {};
+      out.endpoint = await request('writeText', { path: `${dir}/frame-endpoint` }, 'x');
+      out.ticket = await request('fileTicket', {}, '');
+      const handler = window.webkit?.messageHandlers?.veltoFiles;
+      const post = (message) => handler.postMessage(message).then(() => 'answered', (error) => `refused: ${error.message}`);
+      if (handler) {
+        const envelope = (name) => JSON.stringify({ id: 2, command: 'writeText', args: { path: `${dir}/${name}` } });
+        out.handler = await post({ token: secret, message: envelope('frame-handler'), payload: 'x' });
+        out.handlerTicket = await post({ ticket: out.ticket[0] === 200 ? JSON.parse(out.ticket[1]).value : secret,
+          token: secret, message: envelope('frame-handler-ticket'), payload: 'x' });
+      }
+      return out;
+    };
+    for (const sandbox of [null, 'allow-scripts']) {
+      await app.execute(`document.querySelectorAll('iframe').forEach((f) => f.remove());
+        const frame = document.createElement('iframe');
+        frame.id = 'probe';
+        if (arguments[0]) frame.setAttribute('sandbox', arguments[0]);
+        document.body.append(frame);`, sandbox);
+      await sleep(500);
+      const seen = await runInFrame(app, '#probe', withToken.toString(), folder, token);
+      await app.execute('document.querySelectorAll("iframe").forEach((f) => f.remove())');
+      assert.equal(seen.threw, undefined, seen.threw);
+      for (const answer of [seen.endpoint, seen.ticket]) {
+        assert.ok(answer[0] === 403 || answer[0] === 'failed', `${sandbox}: the endpoint answered ${answer}`);
+      }
+      for (const answer of [seen.handler, seen.handlerTicket].filter(Boolean)) {
+        assert.match(answer, /^refused/, `${sandbox}: the file channel ${answer}`);
+      }
+      assert.deepEqual(fs.readdirSync(folder).filter((name) => name.startsWith('frame-')), [], `${sandbox}: a frame wrote`);
+    }
+
+    // The same request from the page's own document is heard: the token is the real one.
+    const top = await app.run(async (dir, secret) => {
+      const head = new TextEncoder().encode(JSON.stringify({ id: 1, command: 'writeText', args: { path: `${dir}/top-endpoint` } }));
+      const body = new Uint8Array(head.length + 2);
+      body.set(head);
+      body.set([0, 0x78], head.length);
+      const response = await fetch('/.bridge', { method: 'POST', body, headers: { 'X-Bridge-Token': secret } });
+      return response.status;
+    }, folder, token);
+    assert.deepEqual(top, { ok: true, value: 200 });
+    assert.equal(fs.readFileSync(path.join(folder, 'top-endpoint'), 'utf8'), 'x');
+  });
 
   it('keeps the top frame on the app page, so no page of another origin ever holds the bridge', { timeout: 30000 }, async () => {
     const result = await app.run(async () => {

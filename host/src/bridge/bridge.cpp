@@ -145,11 +145,35 @@ Bridge::Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands)
       {"event.emit", &Bridge::event_emit},
       {"shell.open", &Bridge::shell_open},
       {"invoke", &Bridge::invoke},
+      {"fileTicket", &Bridge::file_ticket},
   };
 }
 
-bool Bridge::authorised(std::string_view token, std::string_view page_uri) const {
-  return same_secret(token, token_) && assets::is_app_uri(page_uri);
+bool Bridge::authorised(const Sender& sender) const {
+  const auto document = [](std::string_view uri) { return uri.substr(0, uri.find('#')); };
+  return same_secret(sender.token, token_) && assets::is_app_uri(sender.page_uri) &&
+         document(sender.document_uri) == document(sender.page_uri);
+}
+
+bool Bridge::admit_file_message(std::string_view ticket, std::string_view page_uri) {
+  bool found = false;
+  for (auto it = tickets_.begin(); it != tickets_.end(); ++it) {
+    if (same_secret(ticket, *it)) {
+      tickets_.erase(it);
+      found = true;
+      break;
+    }
+  }
+  return found && assets::is_app_uri(page_uri);
+}
+
+// The page asks for one just before each message on the file channel. Tickets that were
+// never used (the page went away between asking and posting) should not pile up.
+void Bridge::file_ticket(const json::Value&, Payload, Reply& reply) {
+  static constexpr size_t kMostOutstanding = 64;
+  if (tickets_.size() >= kMostOutstanding) tickets_.pop_front();
+  tickets_.push_back(make_token());
+  reply(Outcome::of(tickets_.back()));
 }
 
 std::string Bridge::page_script() const {
@@ -162,6 +186,32 @@ std::string Bridge::page_script() const {
   json::append_quoted(script, std::string(kFileChannel));
   script += ");\n";
   return script;
+}
+
+bool Bridge::grant(std::string_view path) {
+  if (files::check_path(path)) return false;
+  granted_.insert(paths::normalize(path));
+  return true;
+}
+
+bool Bridge::granted(std::string_view path) const {
+  return !files::check_path(path) && granted_.contains(paths::normalize(path));
+}
+
+const std::string* Bridge::path_arg(const json::Value& args, std::string_view key, Reply& reply) const {
+  const std::string* path = string_arg(args, key, reply);
+  if (!path) return nullptr;
+  // A malformed path keeps its own reason; a well-formed one that the user never chose
+  // is simply not the page's to touch.
+  if (auto refused = files::check_path(*path)) {
+    reply(Outcome::failure(*refused));
+    return nullptr;
+  }
+  if (!granted(*path)) {
+    reply(Outcome::failure("not allowed: " + *path));
+    return nullptr;
+  }
+  return path;
 }
 
 void Bridge::dispatch(const std::string& command, const json::Value& args, Payload payload, Reply reply) {
@@ -210,10 +260,12 @@ void Bridge::handle_message(std::string_view envelope_text, Payload payload, std
            });
 }
 
+// What the user picks in a dialog becomes the page's to read and write.
 void Bridge::pick_open_path(const json::Value& args, Payload, Reply& reply) {
   host_.pick_open_path(filters_arg(args), args.find_bool("multiple", false),
-                       [reply, multiple = args.find_bool("multiple", false)](auto chosen) {
+                       [this, reply, multiple = args.find_bool("multiple", false)](auto chosen) {
                          if (!chosen || chosen->empty()) return reply(Outcome::of(nullptr));
+                         for (const std::string& path : *chosen) grant(path);
                          if (!multiple) return reply(Outcome::of(chosen->front()));
                          json::Value::Array list(chosen->begin(), chosen->end());
                          reply(Outcome::of(std::move(list)));
@@ -222,34 +274,40 @@ void Bridge::pick_open_path(const json::Value& args, Payload, Reply& reply) {
 
 void Bridge::pick_save_path(const json::Value& args, Payload, Reply& reply) {
   std::vector<FileFilter> filters = filters_arg(args);
-  host_.pick_save_path(filters, [reply, filters, &host = host_](std::optional<std::string> chosen) {
+  host_.pick_save_path(filters, [this, reply, filters](std::optional<std::string> chosen) {
     if (!chosen) return reply(Outcome::of(nullptr));
     std::string path = with_default_extension(*chosen, filters);
     // The dialog asked before replacing the name the user typed. With the extension
     // added it is another file, which may exist: that one is asked about here, or the
-    // save would overwrite it unasked. Declining is a closed dialog.
+    // save would overwrite it unasked. Declining is a closed dialog. Only the name the
+    // save will really use is granted, and only once the user has agreed to it.
     std::error_code error;
     const std::filesystem::file_type there = std::filesystem::symlink_status(path, error).type();
     if (path != *chosen && there != std::filesystem::file_type::not_found && there != std::filesystem::file_type::none) {
       const std::string name = paths::basename(path);
-      host.ask("Replace File", "\u201c" + name + "\u201d already exists. Saving replaces its contents.", Question::OkCancel,
-               [reply, path](bool replace) { reply(replace ? Outcome::of(path) : Outcome::of(nullptr)); });
+      host_.ask("Replace File", "\u201c" + name + "\u201d already exists. Saving replaces its contents.",
+                Question::OkCancel, [this, reply, path](bool replace) {
+                  if (!replace) return reply(Outcome::of(nullptr));
+                  grant(path);
+                  reply(Outcome::of(path));
+                });
       return;
     }
+    grant(path);
     reply(Outcome::of(path));
   });
 }
 
 void Bridge::read_text(const json::Value& args, Payload, Reply& reply) {
-  if (const std::string* path = string_arg(args, "path", reply)) reply(files::read_text(*path));
+  if (const std::string* path = path_arg(args, "path", reply)) reply(files::read_text(*path));
 }
 
 void Bridge::read_bytes(const json::Value& args, Payload, Reply& reply) {
-  if (const std::string* path = string_arg(args, "path", reply)) reply(files::read_bytes(*path));
+  if (const std::string* path = path_arg(args, "path", reply)) reply(files::read_bytes(*path));
 }
 
 void Bridge::write_text(const json::Value& args, Payload payload, Reply& reply) {
-  const std::string* path = string_arg(args, "path", reply);
+  const std::string* path = path_arg(args, "path", reply);
   if (!path) return;
   // A message without the text must not empty the file.
   if (!payload) return reply(Outcome::failure("the text to write must be a string"));
@@ -260,39 +318,41 @@ void Bridge::write_text(const json::Value& args, Payload payload, Reply& reply) 
 }
 
 void Bridge::fs_read_dir(const json::Value& args, Payload, Reply& reply) {
-  if (const std::string* path = string_arg(args, "path", reply)) reply(files::list_folder(*path));
+  if (const std::string* path = path_arg(args, "path", reply)) reply(files::list_folder(*path));
 }
 
 void Bridge::fs_copy_file(const json::Value& args, Payload, Reply& reply) {
-  const std::string* from = string_arg(args, "from", reply);
-  const std::string* to = from ? string_arg(args, "to", reply) : nullptr;
+  // Both ends must have been chosen: a copy reads one file and replaces another.
+  const std::string* from = path_arg(args, "from", reply);
+  const std::string* to = from ? path_arg(args, "to", reply) : nullptr;
   if (to) reply(files::copy_file(*from, *to));
 }
 
 void Bridge::fs_create_dir(const json::Value& args, Payload, Reply& reply) {
-  if (const std::string* path = string_arg(args, "path", reply)) {
+  if (const std::string* path = path_arg(args, "path", reply)) {
     reply(files::create_folder(*path, args.find_bool("recursive", false)));
   }
 }
 
 void Bridge::fs_remove_dir(const json::Value& args, Payload, Reply& reply) {
-  if (const std::string* path = string_arg(args, "path", reply)) {
+  if (const std::string* path = path_arg(args, "path", reply)) {
     reply(files::remove_folder(*path, args.find_bool("recursive", false)));
   }
 }
 
 void Bridge::fs_remove_file(const json::Value& args, Payload, Reply& reply) {
-  if (const std::string* path = string_arg(args, "path", reply)) reply(files::remove_file(*path));
+  if (const std::string* path = path_arg(args, "path", reply)) reply(files::remove_file(*path));
 }
 
 void Bridge::fs_rename(const json::Value& args, Payload, Reply& reply) {
-  const std::string* from = string_arg(args, "from", reply);
-  const std::string* to = from ? string_arg(args, "to", reply) : nullptr;
+  // Both ends must have been chosen: a rename removes one name and may replace another.
+  const std::string* from = path_arg(args, "from", reply);
+  const std::string* to = from ? path_arg(args, "to", reply) : nullptr;
   if (to) reply(files::rename(*from, *to));
 }
 
 void Bridge::fs_exists(const json::Value& args, Payload, Reply& reply) {
-  if (const std::string* path = string_arg(args, "path", reply)) reply(files::exists(*path));
+  if (const std::string* path = path_arg(args, "path", reply)) reply(files::exists(*path));
 }
 
 void Bridge::dialog_message(const json::Value& args, Payload, Reply& reply) {

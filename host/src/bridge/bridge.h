@@ -7,15 +7,22 @@
 // give file contents, the contents themselves (bytes, or text checked to be UTF-8). File
 // contents thus never cross as JSON arrays of numbers.
 //
-// The page reaches this through two channels, and the platform view requires the token on both:
-// POST requests to kEndpointKey for the small commands, and the script-message handler
-// kFileChannel for the three that carry file contents, whose payloads cross it in one
-// piece.
+// The page reaches this through two channels: POST requests to kEndpointKey for the small
+// commands, and the script-message handler kFileChannel for the three that carry file
+// contents, whose payloads cross it in one piece. A request to the endpoint is honoured
+// when it carries the token, the view shows the app page, and the request was sent by
+// that page's own document, its top frame (authorised()). The engine offers the file
+// channel's handler to every frame and does not say which one posted, so a message there
+// is honoured only with a ticket for one use that the endpoint handed out just before
+// (the fileTicket command, admit_file_message()): the file channel is open exactly to
+// whom the endpoint is.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +86,16 @@ inline constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 // the first filter) added when the chosen name has none.
 std::string with_default_extension(const std::string& path, const std::vector<FileFilter>& filters);
 
+// What the platform can tell of a message's sender.
+struct Sender {
+  std::string_view token;
+  // The address the view shows in its top frame.
+  std::string_view page_uri;
+  // The address of the document that sent the message (a request's referrer). A frame
+  // inside the page has a document of its own (about:blank, about:srcdoc, data:, ...).
+  std::string_view document_uri;
+};
+
 class Bridge {
  public:
   Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands);
@@ -86,11 +103,27 @@ class Bridge {
   // The secret that only the script injected into the top frame knows; fresh for each run.
   const std::string& token() const { return token_; }
 
-  // True when a message carries the token and the web view shows the app origin.
-  bool authorised(std::string_view token, std::string_view page_uri) const;
+  // True when a message carries the token, the web view shows the app origin, and the
+  // sender is the page shown there itself rather than a frame inside it. Addresses are
+  // compared without their fragment, which never reaches a referrer.
+  bool authorised(const Sender& sender) const;
+
+  // True, once, for a ticket that the fileTicket command gave out, while the view shows
+  // the app origin. A ticket is used up by this check whatever its outcome.
+  bool admit_file_message(std::string_view ticket, std::string_view page_uri);
 
   // The script injected at document start: the page side of the bridge with the token.
   std::string page_script() const;
+
+  // Lets the page's file operations use `path`, because the user chose it: an answer of
+  // a file dialog (granted here), a path given on the command line, a file dropped on the
+  // window, an entry of the recent list. Only that exact path is granted, never the
+  // folder around it or anything under it. The path is normalised the way every
+  // operation's path is before it is looked up ("//" and "." components go); a path that
+  // no operation would take (relative, with a ".." component) is not granted and false
+  // is returned.
+  bool grant(std::string_view path);
+  bool granted(std::string_view path) const;
 
   // A message's raw payload, when it has one. It is only read before dispatch returns,
   // so it may be a view of the caller's buffer.
@@ -135,12 +168,21 @@ class Bridge {
   void event_emit(const json::Value& args, Payload payload, Reply& reply);
   void shell_open(const json::Value& args, Payload payload, Reply& reply);
   void invoke(const json::Value& args, Payload payload, Reply& reply);
+  void file_ticket(const json::Value& args, Payload payload, Reply& reply);
+
+  // The path argument `key` when the page may use it; otherwise the reply is sent and
+  // nullptr returned.
+  const std::string* path_arg(const json::Value& args, std::string_view key, Reply& reply) const;
 
   BridgeHost& host_;
   AppInfo info_;
   CustomCommands custom_commands_;
   std::string token_;
   std::map<std::string, Handler, std::less<>> commands_;
+  // The paths the user chose, normalised; the page's file operations reach only these.
+  std::set<std::string, std::less<>> granted_;
+  // Tickets for the file channel not used yet, the oldest first.
+  std::deque<std::string> tickets_;
 };
 
 }  // namespace velto::bridge

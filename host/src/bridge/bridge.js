@@ -38,15 +38,28 @@
 //   bridge.window.*, bridge.notification.*, bridge.process.*: every call rejects; this
 //   program does not let the page control windows, notifications or other programs.
 //
-// File paths must be absolute, and a path with a ".." component is refused.
+// File paths must be absolute, and a path with a ".." component is refused. The file
+// operations (readText, readBytes, writeText and every fs.* call) reach only the paths the
+// user chose: each path of a pickOpenPath or pickSavePath answer, and those the program
+// itself was given (the command line, a drop on the window, the recent list). That exact
+// path only: the folder of a chosen file is not chosen. Any other path rejects with
+// "not allowed: <path>"; fs.copyFile and fs.rename need both of their paths chosen.
 //
-// Messages travel two ways, and both carry the run's token, which is what lets the native
-// side tell them from anything else. The small commands go as POST requests to the
-// endpoint: the JSON text { id, command, args }, the token in a request header. The three
-// that carry file contents (readText, readBytes, writeText) go through the script-message
-// handler `channel` with the token in the message, so that a file crosses in one piece: the
-// text to write as a string, read text as a string, and read bytes as a Uint8Array. Every
-// frame can see that handler; no frame but this one has the token.
+// Messages travel two ways. The small commands go as POST requests to the endpoint: the
+// JSON text { id, command, args }, the run's token in a request header. The native side
+// answers one only when it carries the token and was sent by the page's own document,
+// which the request's referrer tells. The three that carry file contents (readText,
+// readBytes, writeText) go through the script-message handler `channel`, so that a file
+// crosses in one piece: the text to write as a string, read text as a string, and read
+// bytes as a Uint8Array. Every frame can see that handler, and the engine does not tell
+// the native side which frame posted, so a message there carries no token but a ticket
+// for one use, which this script fetches from the endpoint just before.
+//
+// Page script shares the built-in objects with this script and may have planted getters
+// on their prototypes. So every object this script hands to the engine has no prototype
+// and is frozen, the engine functions it calls were taken before any page script ran, and
+// the promises it awaits carry their constructor themselves: no lookup of a member that
+// is missing ever reaches a prototype that page script controls.
 (function (token, endpoint, channel) {
   'use strict';
   if (window !== window.top) return;
@@ -56,9 +69,12 @@
   // connection to the link's host; stopping the click keeps even that from happening.
   // This listener comes first, in the capture phase, and no page script can remove it.
   const appPrefix = endpoint.slice(0, endpoint.lastIndexOf('/') + 1);
+  const call = Reflect.apply;
+  const toText = String;
+  const startsWith = String.prototype.startsWith;
   const stayHome = (event) => {
     const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
-    if (link && !String(link.href).startsWith(appPrefix)) event.preventDefault();
+    if (link && !call(startsWith, toText(link.href), [appPrefix])) event.preventDefault();
   };
   window.addEventListener('click', stayHome, true);
   window.addEventListener('auxclick', stayHome, true);
@@ -71,7 +87,10 @@
   const Bytes = Uint8Array;
   const isWellFormed = String.prototype.isWellFormed;
   const toWellFormed = String.prototype.toWellFormed;
-  const call = Reflect.apply;
+  const responseOk = Object.getOwnPropertyDescriptor(Response.prototype, 'ok').get;
+  const responseStatus = Object.getOwnPropertyDescriptor(Response.prototype, 'status').get;
+  const responseText = Response.prototype.text;
+  const parse = JSON.parse;
   // File bytes arrive as base64 text. The engine decodes it itself where it can.
   const engineFromBase64 = Uint8Array.fromBase64;
   const decodeBase64 = atob;
@@ -83,37 +102,65 @@
     return bytes;
   };
   const freeze = Object.freeze;
+  const create = Object.create;
+  const assign = Object.assign;
+  const defineProperty = Object.defineProperty;
+  const NativePromise = Promise;
   let nextId = 1;
 
+  // A frozen copy of `fields` without a prototype. The engine looks up many members of
+  // what it is given that are not there (fetch asks its options for credentials, mode,
+  // signal and more, and the headers whether they are iterable); on an ordinary object
+  // each such lookup ends at Object.prototype, where a getter of page script would be
+  // called with the object itself, token and all. Here it finds nothing.
+  const bare = (fields) => freeze(assign(create(null), fields));
+
+  // `await` asks a promise for its constructor. On an engine promise that lookup reaches
+  // Promise.prototype, where a getter of page script would get the promise and could
+  // follow it to its answer (a ticket, a file). With the constructor as its own member
+  // the lookup stops at the promise.
+  const ownConstructor = bare({ value: NativePromise });
+  const settled = (promise) => defineProperty(promise, 'constructor', ownConstructor);
+
+  const envelope = (command, args) => stringify(bare({ id: nextId++, command, args: bare(args) }));
+
   async function send(command, args) {
-    const body = stringify({ id: nextId++, command, args });
+    const body = envelope(command, args);
     let response;
     try {
-      response = await post(endpoint, {
+      response = await settled(post(endpoint, bare({
         method: 'POST',
-        headers: { 'X-Bridge-Token': token },
+        headers: bare({ 'X-Bridge-Token': token }),
         body,
         cache: 'no-store',
-      });
+        // The native side checks that the request comes from this document: its address
+        // goes along whatever referrer policy page script sets for the document.
+        referrerPolicy: 'same-origin',
+      })));
     } catch {
       throw 'the native side did not answer';
     }
-    if (!response.ok) throw (await response.text()) || `the native side refused the call (${response.status})`;
-    const answer = await response.json();
+    if (!call(responseOk, response, [])) {
+      throw (await settled(call(responseText, response, []))) ||
+        `the native side refused the call (${call(responseStatus, response, [])})`;
+    }
+    // Read as text and parsed here: a promise that resolves with an object asks it for a
+    // `then` member, which Object.prototype could answer with a getter of page script.
+    const answer = parse(await settled(call(responseText, response, [])));
     if (!answer.ok) throw answer.error;
     return answer.value;
   }
 
-  // One round trip on the file channel. The answer is a string (the file's text, or the
-  // base64 text of its bytes), or the JSON answer object { ok, value | error }. The message
-  // is one object literal: its members are defined, never assigned, so no setter that page
-  // script might put on Object.prototype ever sees the token.
+  // One round trip on the file channel, with a fresh ticket from the endpoint. The answer
+  // is a string (the file's text, or the base64 text of its bytes), or the JSON answer
+  // object { ok, value | error }.
   async function sendFile(command, args, payload) {
     if (!postMessage) throw 'the native side did not answer';
-    const message = { token, message: stringify({ id: nextId++, command, args }), payload };
+    const ticket = await settled(send('fileTicket', {}));
+    const message = bare({ ticket, message: envelope(command, args), payload });
     let answer;
     try {
-      answer = await postMessage(message);
+      answer = await settled(postMessage(message));
     } catch (error) {
       throw (error && error.message) || 'the native side did not answer';
     }

@@ -126,14 +126,38 @@ Outcome read_text(const std::string& path) {
 
 namespace {
 
+// The folder part of an absolute path, "/" for a name in the root.
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// Whether the kernel's rule for shared folders lets this process follow the link `link`
+// (already lstat'ed into `st`). In a sticky folder that everyone may write to, such as
+// /tmp, any user can plant a link; one that points at a file of ours would make a save
+// replace that file. So there a link is followed only when it belongs to us or to the
+// folder's owner, as the kernel does with fs.protected_symlinks set. The save resolves
+// links itself and would otherwise skip that rule (and the rule may be switched off).
+bool may_follow(const std::string& link, const struct stat& st) {
+  struct stat folder;
+  if (::stat(folder_of(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || st.st_uid == ::geteuid() || st.st_uid == folder.st_uid;
+}
+
 // Follows a chain of symbolic links to the file that a save must replace, so that a link
 // stays a link. A loop fails like the system's own lookups do; a dangling link names
-// the file to create.
-std::optional<std::string> final_target(const std::string& requested, int& error) {
+// the file to create. A link that another user planted in a shared folder is not
+// followed: `foreign` is set and nullopt returned.
+std::optional<std::string> final_target(const std::string& requested, int& error, bool& foreign) {
   std::string path = requested;
   for (int hops = 0; hops <= 40; ++hops) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (!may_follow(path, st)) {
+      foreign = true;
+      return std::nullopt;
+    }
     std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
     if (length < 0) {
@@ -192,7 +216,11 @@ std::optional<std::string> write_atomically(const std::string& requested, std::s
   if (requested.back() == '/') return failure_text(requested, EISDIR);
 
   int link_error = 0;
-  const std::optional<std::string> resolved = final_target(requested, link_error);
+  bool foreign_link = false;
+  const std::optional<std::string> resolved = final_target(requested, link_error, foreign_link);
+  if (foreign_link) {
+    return requested + ": the path goes through a link that another user made in a shared folder; it is not followed";
+  }
   if (!resolved) return failure_text(requested, link_error);
   const std::string& path = *resolved;
 

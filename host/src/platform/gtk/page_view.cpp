@@ -171,13 +171,16 @@ void PageView::serve_page_file(WebKitURISchemeRequest* request, const std::strin
 }
 
 void PageView::answer_bridge(WebKitURISchemeRequest* request) {
-  // Only the script injected into the top frame of the app page knows the token, and the
-  // view must still be showing the app page.
+  // Only the script injected into the top frame of the app page knows the token, the view
+  // must still be showing the app page, and the request must come from that page's own
+  // document. The engine does not name the frame of a request; its referrer is the
+  // address of the document that sent it, and a frame has a document of its own.
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* token =
       headers ? soup_message_headers_get_one(headers, std::string(bridge::kTokenHeader).c_str()) : nullptr;
+  const char* document = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   const char* page = webkit_web_view_get_uri(webkit_uri_scheme_request_get_web_view(request));
-  if (!token || !page || !bridge_.authorised(token, page)) {
+  if (!token || !page || !document || !bridge_.authorised({token, page, document})) {
     return respond(request, 403, "text/plain", "the bridge answers only the editor page");
   }
 
@@ -221,12 +224,13 @@ gboolean PageView::on_file_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 void PageView::answer_file_message(JSCValue* message, WebKitScriptMessageReply* reply) {
-  // Any frame may post to the handler; only the script injected into the top frame of the
-  // app page knows the token, and the view must still be showing the app page.
+  // Any frame may post to the handler, and the engine does not say which one did. A
+  // message is heard only with a ticket that the endpoint, which does check the sender,
+  // handed out and no message has used yet, and while the view shows the app page.
   const char* page = webkit_web_view_get_uri(view_.get());
-  const std::optional<std::string> token =
-      jsc_value_is_object(message) ? string_property(message, "token") : std::nullopt;
-  if (!token || !page || !bridge_.authorised(*token, page)) {
+  const std::optional<std::string> ticket =
+      jsc_value_is_object(message) ? string_property(message, "ticket") : std::nullopt;
+  if (!ticket || !page || !bridge_.admit_file_message(*ticket, page)) {
     return webkit_script_message_reply_return_error_message(reply, "the bridge answers only the editor page");
   }
   const std::optional<std::string> envelope = string_property(message, "message");

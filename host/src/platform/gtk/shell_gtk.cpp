@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 
 #if VELTO_AUTOMATION
+#include "bridge/file_commands.h"
 #include "bridge/scripted_host.h"
 #endif
 
@@ -31,6 +32,14 @@ class MainWindow {
     gtk_window_set_icon_name(window_, std::string(context.settings.app_id).c_str());
 
     bridge_ = std::make_unique<bridge::Bridge>(*host_, context.package, commands);
+#if VELTO_AUTOMATION
+    // A test that plays a sender holding the real token (to show that the token alone
+    // opens nothing from a frame, or that no planted getter ever sees it) reads it here.
+    // Only the test build writes it, and only when asked.
+    if (const char* file = std::getenv("VELTO_TEST_TOKEN_FILE"); file && *file && context.automation) {
+      if (auto failure = bridge::files::write_atomically(file, bridge_->token())) g_warning("%s", failure->c_str());
+    }
+#endif
     view_ = std::make_unique<gtk::PageView>(context, *bridge_);
     gtk_window_set_child(window_, view_->widget());
     take_file_drops();
