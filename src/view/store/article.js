@@ -68,8 +68,33 @@ function commit(step) {
   step.time = Date.now();
   step.redo();
   history.push(step);
+  refillAll(step);
   afterChange(step);
   return step;
+}
+
+// The text blocks whose records a step changed under their elements show them again.
+function refillAll(step) {
+  for (const record of step.refills || []) {
+    const refill = refillers.get(rawOf(record));
+    if (refill) refill(record.text);
+  }
+}
+
+function indexOf(record) {
+  return hasArticle() ? rawOf(state.blocks).indexOf(rawOf(record)) : -1;
+}
+
+// Puts `record` at `index` of the block list, or takes it out again.
+function insertAt(index, record) {
+  state.blocks.splice(index, 0, record);
+  publishBlocks();
+}
+
+function takeOut(record) {
+  const at = indexOf(record);
+  if (at >= 0) state.blocks.splice(at, 1);
+  publishBlocks();
 }
 
 function afterChange() {
@@ -110,6 +135,7 @@ function replaceBlocks(next, block) {
 // After undo or redo: the changed block is selected again, a text block's element
 // shows the record's text again, with the caret where the change ends.
 function revisit(step, forward) {
+  refillAll(step);
   const block = step.block;
   if (isObject(block) && hasArticle() && rawOf(state.blocks).includes(rawOf(block))) state.selected = block;
   if (step.text) {
@@ -325,6 +351,95 @@ export const store = {
       block: state.blocks[from],
       redo() { move(from, to); publishBlocks(); },
       undo() { move(to, from); publishBlocks(); },
+    });
+  },
+
+  // --- editing from the keyboard ----------------------------------------------------
+
+  // Enter in a heading or paragraph: `record` keeps `head`, and a new paragraph with
+  // `tail` follows it. Resolves with the new paragraph.
+  splitBlock(record, head, tail) {
+    const at = indexOf(record);
+    if (at < 0) return null;
+    const next = editor.createBlock('paragraph');
+    next.text = tail;
+    const before = record.text;
+    commit({
+      block: next, refills: [record],
+      redo() { record.text = head; insertAt(at + 1, next); },
+      undo() { takeOut(next); record.text = before; },
+    });
+    return next;
+  },
+
+  // Backspace at the start of `record` (or Delete at the end of the one before):
+  // its text joins the text of `into`, and it goes.
+  joinBlocks(into, record, joined) {
+    const at = indexOf(record);
+    if (at < 0 || indexOf(into) < 0) return;
+    const before = into.text;
+    commit({
+      block: into, refills: [into],
+      redo() { into.text = joined; takeOut(record); },
+      undo() { insertAt(at, record); into.text = before; },
+    });
+  },
+
+  // A record of another type takes the place of `record` (a Markdown start, a choice
+  // of the block picker typed after "/"). Resolves with the new record.
+  convertBlock(record, type, fields) {
+    const at = indexOf(record);
+    if (at < 0) return null;
+    const next = editor.createBlock(type);
+    if (!next) return null;
+    Object.assign(next, fields);
+    commit({
+      block: next,
+      redo() { state.blocks.splice(at, 1, next); publishBlocks(); },
+      undo() { state.blocks.splice(at, 1, record); publishBlocks(); },
+    });
+    return next;
+  },
+
+  // A new block of `type` right after `record`, in one step with whatever `also`
+  // does and undoes (leaving a list takes its empty last item out).
+  insertAfter(record, type, fields = {}, also = null) {
+    const at = indexOf(record);
+    if (at < 0) return null;
+    const next = editor.createBlock(type);
+    if (!next) return null;
+    Object.assign(next, fields);
+    commit({
+      block: next,
+      redo() { if (also) also.redo(); insertAt(at + 1, next); },
+      undo() { takeOut(next); if (also) also.undo(); },
+    });
+    return next;
+  },
+
+  // Enter in a list item: the item keeps `head`, and a new item with `tail` follows.
+  splitItem(list, item, head, tail) {
+    const items = list.list;
+    const at = items.indexOf(item);
+    if (at < 0) return null;
+    const next = { text: tail, id: Date.now() };
+    const before = item.text;
+    commit({
+      block: list,
+      redo() { item.text = head; items.splice(at + 1, 0, next); },
+      undo() { const i = items.indexOf(next); if (i >= 0) items.splice(i, 1); item.text = before; },
+    });
+    return items[at + 1];
+  },
+
+  // Enter on an empty last item: the item goes, and a paragraph follows the list.
+  leaveList(list, item) {
+    const items = list.list;
+    const at = items.indexOf(item);
+    if (at < 0) return null;
+    return store.insertAfter(list, 'paragraph', {}, {
+      redo() { items.splice(at, 1); },
+      undo() { items.splice(at, 0, item); },
     });
   },
 

@@ -1,6 +1,7 @@
 import CodeBlock from './CodeBlock.vue';
 import Icon from './Icon.vue';
 import { ownText } from '../slots.js';
+import './style.css';
 
 export default {
   type: 'code',
