@@ -13,7 +13,7 @@ import path from 'node:path';
 import { generate } from './gen-article.mjs';
 import { startServer, root } from './lib/server.mjs';
 import { cleanupAll, onCleanup } from './lib/procs.mjs';
-import { launchChromium, openRow, keystrokeRow, undoRow } from './rows/browser.mjs';
+import { launchChromium, openRow, keystrokeRow, undoRow, findRow } from './rows/browser.mjs';
 import { startXvfb, startupRows, sizeRow } from './rows/native.mjs';
 import { programRows } from './rows/program.mjs';
 
@@ -27,7 +27,7 @@ const pairsFor = (normal) => (args.pairs ? Number(args.pairs) : args.quick ? 2 :
 
 const ROWS = [
   ['startup', 1.10], ['idle_memory', 1.05], ['program_size', 1.0], ['open_5000', 0.15],
-  ['keystroke_scaling', 1.2], ['undo_scaling', 1.2], ['save_big', 1.5], ['open_big', 1.5], ['embed_picture', 2.0],
+  ['keystroke_scaling', 1.2], ['undo_scaling', 1.2], ['find_5000', 3], ['save_big', 1.5], ['open_big', 1.5], ['embed_picture', 2.0],
 ];
 
 const results = new Map();
@@ -96,11 +96,12 @@ async function main() {
 
   await attempt(['program_size'], () => sizeRow());
 
-  if (wanted('open_5000', 'keystroke_scaling', 'undo_scaling')) {
+  if (wanted('open_5000', 'keystroke_scaling', 'undo_scaling', 'find_5000')) {
     const browser = await launchChromium();
     await attempt(['open_5000'], () => openRow({ browser, server, inputs, pairs: pairsFor(5), log: log('open_5000') }));
     await attempt(['keystroke_scaling'], () => keystrokeRow({ browser, server, inputs, pairs: pairsFor(7), log: log('keystroke_scaling') }));
     await attempt(['undo_scaling'], () => undoRow({ browser, server, inputs, pairs: pairsFor(7), log: log('undo_scaling') }));
+    await attempt(['find_5000'], () => findRow({ browser, server, inputs, pairs: pairsFor(7), log: log('find_5000') }));
     await browser.close();
   }
 

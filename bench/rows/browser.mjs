@@ -209,3 +209,51 @@ export async function undoRow({ browser, server, inputs, pairs, log }) {
   const runs = await interleave({ pairs, warmup: 1, runA: session(big), runB: session(small), log });
   return summarize('undo_scaling', 1.2, runs, { unit: 'ms per undo and redo', rounds });
 }
+
+// Time to find a word in every text of the article through the find bar (the count
+// it shows is ready when the input handler returns), against String.prototype.indexOf
+// counting the same word over the same texts joined, in the same page.
+export async function findRow({ browser, server, inputs, pairs, log }) {
+  const big = fs.readFileSync(path.join(inputs, 'article-5000.article'), 'utf8');
+  const { context, page, errors } = await openEditor(browser, server, { width: 1200, height: 800 });
+  try {
+    await offerFile(page, '/bench/article.article', big);
+    await openInPage(page, countBlocks(big));
+    await page.keyboard.press('Control+f');
+    await page.locator('.__find input').waitFor();
+    const words = ['the', 'editor', 'paragraph', 'zebra', 'lorem', 'block'];
+    const runs = await interleave({
+      pairs, warmup: 1, log,
+      runA: () => page.evaluate((words) => {
+        const input = document.querySelector('.__find input');
+        const t0 = performance.now();
+        for (const word of words) {
+          input.value = word;
+          input.dispatchEvent(new Event('input'));
+        }
+        return (performance.now() - t0) / words.length;
+      }, words),
+      runB: () => page.evaluate((words) => {
+        const blocks = document.querySelector('#app')._vnode.component.proxy.blocks.__v_raw;
+        const texts = [];
+        for (const b of blocks) {
+          for (const t of [b.title, b.summary, b.author, b.categories, b.text]) if (typeof t === 'string') texts.push(t);
+          for (const i of b.list || []) if (typeof i.text === 'string') texts.push(i.text);
+          for (const r of b.data || []) for (const c of r.row || []) if (typeof c.text === 'string') texts.push(c.text);
+        }
+        const t0 = performance.now();
+        let found = 0;
+        for (const word of words) {
+          const joined = texts.join('\n');
+          for (let at = joined.indexOf(word); at !== -1; at = joined.indexOf(word, at + word.length)) found++;
+        }
+        if (found < 0) throw new Error('unreachable');
+        return (performance.now() - t0) / words.length;
+      }, words),
+    });
+    if (errors.length) throw new Error(`the page reported errors: ${errors.slice(0, 3).join('; ')}`);
+    return summarize('find_5000', 3, runs, { unit: 'ms', words: words.length });
+  } finally {
+    await context.close();
+  }
+}

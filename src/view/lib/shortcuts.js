@@ -2,6 +2,7 @@
 // sees them. Only Ctrl combinations are taken, so plain letters, Home and End and
 // selection with Shift work as in any editor.
 import { store } from '../store/article.js';
+import { openFind, findState } from './find.js';
 
 // Each entry: the key (lower case) and whether Shift is held, then what it does.
 const SHORTCUTS = [
@@ -12,6 +13,8 @@ const SHORTCUTS = [
   ['s', true, () => store.hasArticle() && store.save({ asNew: true })],
   ['n', false, () => newArticle()],
   ['o', false, () => store.openFile()],
+  ['f', false, () => store.hasArticle() && openFind(false)],
+  ['h', false, () => store.hasArticle() && openFind(true)],
   ['w', false, () => closeWindow()],
   ['q', false, () => closeWindow()],
 ];
@@ -28,6 +31,11 @@ export async function closeWindow() {
 }
 
 export function onShortcut(e) {
+  if (e.key === 'F1' || ((e.ctrlKey || e.metaKey) && e.key === '?')) {
+    e.preventDefault();
+    findState.help = true;
+    return;
+  }
   if (!(e.ctrlKey || e.metaKey) || e.altKey || e.isComposing) return;
   const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
   const entry = SHORTCUTS.find(([k, shift]) => k === key && shift === e.shiftKey);

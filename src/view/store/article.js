@@ -354,6 +354,20 @@ export const store = {
     });
   },
 
+  // Texts changed together (Replace All): one step. Each change is { holder, field,
+  // value, block }.
+  replaceTexts(changes) {
+    if (!changes.length) return;
+    const befores = changes.map((c) => c.holder[c.field]);
+    const holders = changes.map((c) => c.holder);
+    commit({
+      block: changes[0].block,
+      refills: holders.filter((h) => h && h.type && ['heading', 'paragraph', 'code'].includes(h.type)),
+      redo() { changes.forEach((c) => { c.holder[c.field] = c.value; }); },
+      undo() { changes.forEach((c, i) => { c.holder[c.field] = befores[i]; }); },
+    });
+  },
+
   // --- editing from the keyboard ----------------------------------------------------
 
   // Enter in a heading or paragraph: `record` keeps `head`, and a new paragraph with
