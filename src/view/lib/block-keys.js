@@ -4,7 +4,7 @@
 // have their own Enter, Tab and Escape. Each change is one step of the history.
 import { store, state } from '../store/article.js';
 import { rawOf, asArray, isObject } from './values.js';
-import { caretIn, splitMarkup, textBefore, textAfter, onEdgeLine, placeIn, editableOf, frameOf } from './caret.js';
+import { caretIn, splitMarkup, textBefore, textAfter, onEdgeLine, placeIn, editableOf, frameOf, indexOfFrame } from './caret.js';
 import { runEditingCommand, askForLink, markNewLink, selectionWithin, placeCaret } from './editing.js';
 import { openSlashMenu } from './slash-menu.js';
 
@@ -12,13 +12,11 @@ const escapeText = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').r
 
 // The record whose view holds `el`, with the piece (item or cell) it edits.
 export function whereIs(el) {
-  const frame = el && el.closest ? el.closest('.__page .__block:not(.__button)') : null;
-  if (!frame || !state.blocks) return null;
-  const frames = [...document.querySelectorAll('.__page .__block:not(.__button)')];
-  const shown = rawOf(state.blocks).filter((r) => r && r.type !== 'meta');
-  const raw = shown[frames.indexOf(frame)];
-  if (!raw) return null;
-  const record = state.blocks[rawOf(state.blocks).indexOf(raw)];
+  const at = indexOfFrame(el);
+  if (at < 0 || !state.blocks) return null;
+  const record = state.blocks[at];
+  const frame = frameOf(record);
+  if (!record || !frame) return null;
   const editable = el.closest('[contenteditable="true"]');
   let piece = null;
   if (record.type === 'list' && editable) {

@@ -3,14 +3,38 @@
 import { state } from '../store/article.js';
 import { rawOf } from './values.js';
 
-// The frame of a record's view: the block frames stand in the order of the records
-// that have a view (all but the metadata record).
+// The block list lays its views out in sections of a fixed size, each view inside a
+// wrapper of its own (the metadata record's wrapper stays empty), so a record's frame
+// is found by its index: section, then wrapper.
+export const SECTION_SIZE = 100;
+
+function sectionsElement() {
+  return document.querySelector('.__page > div');
+}
+
+// The frame of a record's view, or null when it has none in the document.
 export function frameOf(record) {
   if (!state.blocks) return null;
-  const shown = rawOf(state.blocks).filter((r) => r && r.type !== 'meta');
-  const at = shown.indexOf(rawOf(record));
-  if (at < 0) return null;
-  return document.querySelectorAll('.__page .__block:not(.__button)')[at] || null;
+  const at = rawOf(state.blocks).indexOf(rawOf(record));
+  const list = sectionsElement();
+  if (at < 0 || !list) return null;
+  const section = list.children[Math.floor(at / SECTION_SIZE)];
+  const wrapper = section && section.children[at % SECTION_SIZE];
+  const frame = wrapper && wrapper.firstElementChild;
+  return frame && frame.classList.contains('__block') ? frame : null;
+}
+
+// The index in the article of the record whose frame holds `el`, or -1.
+export function indexOfFrame(el) {
+  const list = sectionsElement();
+  const frame = el && el.closest ? el.closest('.__page .__block:not(.__button)') : null;
+  if (!list || !frame) return -1;
+  const wrapper = frame.parentElement;
+  const section = wrapper && wrapper.parentElement;
+  if (!section || section.parentElement !== list) return -1;
+  const s = Array.prototype.indexOf.call(list.children, section);
+  const w = Array.prototype.indexOf.call(section.children, wrapper);
+  return s * SECTION_SIZE + w;
 }
 
 // The first (or last) element that the user types into inside a record's view.
