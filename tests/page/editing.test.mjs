@@ -386,10 +386,28 @@ describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
     }, png);
     await page.getByRole('button', { name: 'Choose picture' }).click();
     const expected = 'data:image/png;base64,' + Buffer.from(png).toString('base64');
-    await page.waitForFunction((src) => document.querySelector('.__image img').getAttribute('src') === src, expected);
+    // The record takes the data URL; the view shows the bytes read, through an
+    // object URL, and the picture decodes from it.
+    await page.waitForFunction(() => document.querySelector('.__image img').getAttribute('src').startsWith('blob:'));
+    await page.waitForFunction(() => document.querySelector('.__image img').naturalWidth === 1);
     assert.equal((await article(page))[1].url, expected);
     const [pick] = await page.evaluate(() => window.__fake.calls.filter((c) => c.op === 'pickOpenPath'));
     assert.deepEqual(pick.args[0], { multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }] });
+    // Undo shows the picture before; redo the bytes again.
+    const shown = await page.locator('.__image img').getAttribute('src');
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction(() => document.querySelector('.__image img').getAttribute('src') === '/assets/img/placeholder.png');
+    await page.keyboard.press('Control+Shift+z');
+    await page.waitForFunction((src) => document.querySelector('.__image img').getAttribute('src') === src, shown);
+    // The object URL goes with its block.
+    await page.evaluate(() => {
+      window.__revoked = [];
+      const revoke = URL.revokeObjectURL;
+      URL.revokeObjectURL = (url) => { window.__revoked.push(url); revoke.call(URL, url); };
+    });
+    await page.evaluate(() => window.deleteBlock(1));
+    await page.locator('.__image').waitFor({ state: 'detached' });
+    assert.deepEqual(await page.evaluate(() => window.__revoked), [shown]);
   });
 
   test('the drawer edits the metadata record and embeds the featured picture', async () => {

@@ -526,16 +526,16 @@ export const store = {
 
   // A picture embedded from the file at `path`: a picture block's `url` or the
   // metadata's `featured`. The record held when the choice began gets it, as one step.
-  async embedPicture(record, path) {
+  // `shown(url, bytes)`, when given, hears the new data URL and the bytes it was
+  // made of just before the record takes it (a view may show the bytes). Nothing
+  // changes unless the whole file was read and encoded.
+  async embedPicture(record, path, shown = null) {
     const field = record.type === 'image' ? 'url' : 'featured';
     const before = record[field];
-    if (record.type === 'image') {
-      await record.saveImage(null, path);
-    } else {
-      const bytes = await window.bridge.readBytes(path);
-      record.featured = 'data:image/png;base64,' + _arrayBufferToBase64(bytes);
-    }
-    const after = record[field];
+    const bytes = await window.bridge.readBytes(path);
+    const after = 'data:image/png;base64,' + _arrayBufferToBase64(bytes);
+    if (shown) shown(after, bytes);
+    record[field] = after;
     commit({
       block: record,
       redo() { record[field] = after; },
