@@ -3,13 +3,14 @@
 
 BUILD      ?= build
 AUTO_BUILD ?= $(BUILD)/automation
+BENCH_BUILD ?= $(BUILD)/bench
 ASAN_BUILD ?= $(BUILD)/asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup setup-test build automation run test test-model test-view test-host test-page test-program \
+.PHONY: all setup setup-test build automation bench-build run test test-model test-view test-host test-page test-program \
         bench install package clean format
 
 all: build
@@ -32,6 +33,12 @@ build: setup $(BUILD)/CMakeCache.txt
 automation: setup
 	@test -f $(AUTO_BUILD)/CMakeCache.txt || cmake -S . -B $(AUTO_BUILD) $(CMAKE_FLAGS) -DVELTO_AUTOMATION=ON -DVELTO_BUILD_TESTS=OFF
 	cmake --build $(AUTO_BUILD) -j $(JOBS)
+
+# The bench's own build: the automation build plus a handler that measures the
+# engine's bare transfers, the reference of the bridge rows. Never shipped or tested.
+bench-build: setup
+	@test -f $(BENCH_BUILD)/CMakeCache.txt || cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DVELTO_AUTOMATION=ON -DVELTO_BENCH_TRANSFER=ON -DVELTO_BUILD_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -58,7 +65,7 @@ test-page: setup-test build
 test-program: setup-test build automation
 	xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 tests/program/
 
-bench: setup-test build automation
+bench: setup-test build automation bench-build
 	node bench/run.mjs
 
 install: build

@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { freePort, launch, locatePage, root, sleep, waitFor } from './driver.mjs';
+import { freePort, launch, locatePage, root, sleep, viewsBuilt, waitFor } from './driver.mjs';
 
 const markupFixture = path.join(root, 'tests', 'program', 'fixtures', 'faults', 'remote-markup.html');
 
@@ -128,8 +128,7 @@ describe('an article full of remote addresses', { timeout: 180000 }, () => {
     const saved = path.join(work, 'edited.article');
     app.setDialogs([opened]);
     await input.click(buttonNamed('Open Blocks'));
-    await waitFor(() => app.execute('return document.querySelectorAll(".__block").length > 10'),
-      { timeoutMs: 20000, what: 'the article to show' });
+    await viewsBuilt(app);
 
     // Edit: type into a paragraph and into the list, select the picture (its toolbar
     // shows) and open the metadata drawer, which shows the featured picture.

@@ -10,6 +10,10 @@
 #include "bridge/base64.h"
 #include "page_policy.h"
 
+#if VELTO_BENCH_TRANSFER
+#include "platform/gtk/bench_transfer.h"
+#endif
+
 namespace velto::platform::gtk {
 
 namespace {
@@ -80,6 +84,26 @@ GObjectPtr<JSCValue> answer_value(JSCContext* context, bridge::Answer answer) {
   return text;
 }
 
+// What an article editor does not need from the engine. The page is drawn by the
+// processor and handed to the window as plain memory: the engine's accelerated
+// compositing set up a GL context in the web process (on machines without a GPU
+// driver, a software one) for a page that has nothing to animate, and that was a
+// third of the process's memory at rest. The page cache, WebGL and media never
+// serve an editor of one page; switching them off did not change memory at rest
+// measurably but leaves less running.
+void trim_engine(WebKitWebContext* web_context, WebKitSettings* settings) {
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_mediasource(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_encrypted_media(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+}
+
 }  // namespace
 
 PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : context_(context), bridge_(bridge) {
@@ -107,6 +131,7 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  trim_engine(web_context_.get(), settings.get());
 
   auto content = adopt(webkit_user_content_manager_new());
   // The file channel: connected before it is registered, so no message can come unheard.
@@ -118,6 +143,9 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
     g_warning("the bridge's file channel could not be registered");
   }
   content_ = content;
+#if VELTO_BENCH_TRANSFER
+  register_bench_transfer(content.get());
+#endif
   WebKitUserScript* script = webkit_user_script_new(bridge_.page_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), script);
