@@ -389,7 +389,7 @@ describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
     await page.waitForFunction((src) => document.querySelector('.__image img').getAttribute('src') === src, expected);
     assert.equal((await article(page))[1].url, expected);
     const [pick] = await page.evaluate(() => window.__fake.calls.filter((c) => c.op === 'pickOpenPath'));
-    assert.deepEqual(pick.args[0], { multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }] });
+    assert.deepEqual(pick.args[0], { multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg', 'gif', 'webp'] }] });
   });
 
   test('the drawer edits the metadata record and embeds the featured picture', async () => {

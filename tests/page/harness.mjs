@@ -60,6 +60,8 @@ function fakeBridgeScript() {
     copies: [],        // recovery copies other runs left: { id, path, name, time, text }
     copy: null,        // this window's recovery copy: { text, path }
     closed: 0,         // how often the page asked to close the window
+    exports: [],       // { path, text, pictures: [{ name, bytes: [..] }] } of every writeExport
+    printed: 0,        // how often the page asked to print
   };
   const toBytes = (entry) => {
     if (typeof entry === 'string') return new TextEncoder().encode(entry);
@@ -105,6 +107,17 @@ function fakeBridgeScript() {
       if (fake.failures[path]) return Promise.reject(fake.failures[path]);
       fake.files[path] = text;
       fake.writes.push({ path, text });
+      return Promise.resolve();
+    },
+    writeExport(path, text, pictures) {
+      fake.calls.push({ op: 'writeExport', args: [path] });
+      if (fake.failures[path]) return Promise.reject(fake.failures[path]);
+      fake.files[path] = text;
+      fake.exports.push({ path, text, pictures: pictures.map((p) => ({ name: p.name, bytes: Array.from(p.bytes) })) });
+      return Promise.resolve();
+    },
+    print() {
+      fake.printed++;
       return Promise.resolve();
     },
     askToSave(name) {

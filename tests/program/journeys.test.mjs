@@ -263,7 +263,7 @@ describe('writing an article, saving it and opening it again', { timeout: 300000
       id: 0, summary: 'A morning by the water.\nZweite Zeile: Grüße', featured: '',
       author: 'Ada Brook', categories: 'travel,sea', title: 'Harbour notes', type: 'meta',
     });
-    assert.ok(meta.featured === `data:image/png;base64,${base64Of(pictures.jpeg)}`, 'the featured picture is not the JPEG file');
+    assert.ok(meta.featured === `data:image/jpeg;base64,${base64Of(pictures.jpeg)}`, 'the featured picture is not the JPEG file, labelled as one');
     assert.deepEqual([heading.text, heading.level, heading.bold, heading.italic, heading.underline],
       ['Harbour notes, spring', 2, true, true, false]);
     assert.match(paragraph.text, /^<b>Boats<\/b> <a href="https:\/\/example\.org\/harbour" target="_blank">link<\/a> /);

@@ -4,7 +4,7 @@ import { isObject, isCancel, failureReason } from './values.js';
 import { LINK_SCHEMES } from './markup.js';
 import { store } from '../store/article.js';
 
-export const IMAGE_FILTER = [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }];
+export const IMAGE_FILTER = [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg', 'gif', 'webp'] }];
 
 
 // Only web and mail addresses become links; "javascript:" and friends are refused.

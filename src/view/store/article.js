@@ -533,7 +533,7 @@ export const store = {
       await record.saveImage(null, path);
     } else {
       const bytes = await window.bridge.readBytes(path);
-      record.featured = 'data:image/png;base64,' + _arrayBufferToBase64(bytes);
+      record.featured = `data:${Editor.pictureType(bytes)};base64,` + _arrayBufferToBase64(bytes);
     }
     const after = record[field];
     commit({
