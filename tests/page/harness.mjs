@@ -62,6 +62,7 @@ function fakeBridgeScript() {
     closed: 0,         // how often the page asked to close the window
     exports: [],       // { path, text, pictures: [{ name, bytes: [..] }] } of every writeExport
     printed: 0,        // how often the page asked to print
+    recent: [],        // the recent list: { path, name, time }
   };
   const toBytes = (entry) => {
     if (typeof entry === 'string') return new TextEncoder().encode(entry);
@@ -116,6 +117,9 @@ function fakeBridgeScript() {
       fake.exports.push({ path, text, pictures: pictures.map((p) => ({ name: p.name, bytes: Array.from(p.bytes) })) });
       return Promise.resolve();
     },
+    recent: Object.freeze({
+      list() { return Promise.resolve(fake.recent.map((entry) => ({ ...entry }))); },
+    }),
     print() {
       fake.printed++;
       return Promise.resolve();

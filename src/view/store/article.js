@@ -239,6 +239,19 @@ export const store = {
     store.show(parsed, path);
   },
 
+  // A picture file dropped on the sheet: a new picture block at the end, embedding it.
+  async addPictureFile(path) {
+    if (!hasArticle()) store.fresh();
+    const record = store.add(-1, 'image');
+    if (!record) return;
+    state.selected = record;
+    try {
+      await store.embedPicture(state.blocks[state.blocks.length - 1], path);
+    } catch (err) {
+      store.notice(`Could not read the picture: ${failureReason(err)}`, 3);
+    }
+  },
+
   // Saves to the article's file, or asks for one when it has none (or `asNew`).
   // Resolves true once the article is saved; a cancelled or failed save changes
   // nothing and resolves false.
