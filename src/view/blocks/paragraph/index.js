@@ -10,4 +10,5 @@ export default {
   picker: { label: 'Paragraph', group: 'Text' },
   icon: Icon,
   textSlots: ownText,
+  markdown: (record, md) => md.inline(record.text).split('\n').map(md.lineStart).join('\n'),
 };

@@ -4,7 +4,8 @@
 // relatively. Returns { text, pictures: [{ name, bytes }] }.
 import { embedded, bytesOf } from './pictures.js';
 import { markupCleaner } from '../markup.js';
-import { asArray, isObject } from '../values.js';
+import { isObject } from '../values.js';
+import { typeEntry } from '../../blocks/registry.js';
 
 const yaml = (value) => JSON.stringify(typeof value === 'string' ? value : value == null ? '' : String(value));
 
@@ -80,7 +81,6 @@ function fenceFor(code) {
   return '`'.repeat(Math.max(3, longest + 1));
 }
 
-const LEVELS = [1, 2, 3, 4, 5, 6];
 
 export function articleMarkdown(blocks, assetsFolder) {
   const pictures = [];
@@ -105,58 +105,29 @@ export function articleMarkdown(blocks, assetsFolder) {
   const featured = embedded(meta.featured);
   if (featured) parts.push(`![](${ctx.addPicture(featured)})`);
 
+  // Each block type says how it reads in Markdown (its registry entry's `markdown`);
+  // a type without one, or unknown to this editor, is left out.
+  const helpers = {
+    inline: (markup) => markupToInline(markup, ctx),
+    plain: escapeInline,
+    lineStart: escapeLineStart,
+    code: codeText,
+    fence: fenceFor,
+    picture: (url) => {
+      const picture = embedded(url);
+      return picture ? `![](${ctx.addPicture(picture)})` : '';
+    },
+    // Table cells: line breaks stay as <br>, since a pipe table row is one line.
+    inTable: (fn) => {
+      ctx.table = true;
+      try { return fn(); } finally { ctx.table = false; }
+    },
+  };
   for (const block of blocks) {
     if (!isObject(block) || block.type === 'meta') continue;
-    switch (block.type) {
-      case 'heading': {
-        const level = LEVELS.includes(block.level) ? block.level : 3;
-        const title = escapeInline(String(block.text ?? '').replace(/\s*\n\s*/g, ' ').trim());
-        parts.push(`${'#'.repeat(level)} ${title}`);
-        break;
-      }
-      case 'paragraph': {
-        const text = markupToInline(block.text, ctx);
-        if (text) parts.push(text.split('\n').map(escapeLineStart).join('\n'));
-        break;
-      }
-      case 'list': {
-        const numbered = /^(decimal|decimal-leading-zero|lower-roman|upper-roman|lower-alpha|upper-alpha)$/.test(String(block.style));
-        const items = asArray(block.list).filter(isObject).map((item, i) => {
-          const text = markupToInline(item.text, ctx).replace(/\n/g, '\n   ');
-          return `${numbered ? `${i + 1}.` : '-'} ${text}`;
-        });
-        if (items.length) parts.push(items.join('\n'));
-        break;
-      }
-      case 'table': {
-        const columns = Math.min(Math.max(Math.floor(Number(block.columns)) || 0, 0), 64);
-        const rows = asArray(block.data).filter(isObject);
-        if (!columns || !rows.length) break;
-        // A pipe table's first row is its head; line breaks in a cell stay as <br>.
-        const line = (row) => `| ${Array.from({ length: columns }, (_, c) => {
-          const cell = asArray(row.row)[c];
-          return isObject(cell) ? markupToInline(cell.text, ctx) : '';
-        }).join(' | ')} |`;
-        ctx.table = true;
-        const lines = [line(rows[0]), `|${' --- |'.repeat(columns)}`, ...rows.slice(1).map(line)];
-        ctx.table = false;
-        parts.push(lines.join('\n'));
-        break;
-      }
-      case 'code': {
-        const code = codeText(block.text);
-        const fence = fenceFor(code);
-        parts.push(`${fence}\n${code}${code.endsWith('\n') ? '' : '\n'}${fence}`);
-        break;
-      }
-      case 'image': {
-        const picture = embedded(block.url);
-        if (picture) parts.push(`![](${ctx.addPicture(picture)})`);
-        break;
-      }
-      default:
-        break;
-    }
+    const entry = typeEntry(block.type);
+    const out = entry && entry.markdown ? entry.markdown(block, helpers) : '';
+    if (out) parts.push(out);
   }
   return { text: `${parts.join('\n\n')}\n`, pictures };
 }
