@@ -213,6 +213,7 @@ TEST_F(BridgeTest, SaveDialogAddsTheDefaultExtensionOnlyWhenTheNameHasNone) {
 TEST_F(BridgeTest, SaveDialogAsksBeforeTheAddedExtensionReplacesAFile) {
   TempFolder folder;
   write_file(folder / "draft.article", "kept");
+  write_file(folder / "caf\xC3\xA9.article", "kept");
   const std::string filters = R"({"filters":[{"name":"Article","extensions":["article"]}]})";
   struct Case {
     std::string chosen;
@@ -221,6 +222,7 @@ TEST_F(BridgeTest, SaveDialogAsksBeforeTheAddedExtensionReplacesAFile) {
     int asked;
   };
   const Case cases[] = {
+      {folder / "caf\xC3\xA9", false, json::Value(), 1},  // a name beyond ASCII is found too
       {folder / "draft", true, json::Value(folder / "draft.article"), 1},
       {folder / "draft", false, json::Value(), 1},
       {folder / "draft.article", std::nullopt, json::Value(folder / "draft.article"), 0},  // the dialog asked
@@ -257,7 +259,11 @@ TEST_F(BridgeTest, OpenDialogAnswersAPathAListOrNull) {
 TEST_F(BridgeTest, OtherFamiliesAnswer) {
   EXPECT_EQ(value_of("app.getName"), json::Value("veltoEditor"));
   EXPECT_EQ(value_of("app.getVersion"), json::Value("0.1.0"));
+#ifdef _WIN32
+  EXPECT_EQ(value_of("path.join", R"({"paths":["/a","../b","c.txt"]})"), json::Value("\\b\\c.txt"));
+#else
   EXPECT_EQ(value_of("path.join", R"({"paths":["/a","../b","c.txt"]})"), json::Value("/b/c.txt"));
+#endif
   EXPECT_EQ(value_of("path.basename", R"({"path":"/a/b.page","ext":".page"})"), json::Value("b"));
   EXPECT_EQ(error_of("path.join", R"({"paths":["/a",1]})"), "the argument paths must be a list of strings");
   EXPECT_EQ(value_of("event.emit", R"({"event":"saved","payload":{"n":1}})").dump(),
