@@ -153,7 +153,7 @@ const WindowsCase kCases[] = {
     // The read-only attribute keeps a save off; the hidden one stays on the new file.
     {"ReadOnlyWrite", "{dir}\\kept.page", Before::ReadOnly, Act::Write, "the file is marked read-only", "old"},
     {"ReadOnlyRead", "{dir}\\kept.page", Before::ReadOnly, Act::Read, nullptr, "old"},
-    {"HiddenKeptByTheReplace", "{dir}\\.hidden.page", Before::Hidden, Act::Write, nullptr, "new"},
+    {"HiddenKeptByTheReplace", "{dir}\\hidden.page", Before::Hidden, Act::Write, nullptr, "new"},
     // Names beyond ASCII, inside and beyond the first plane (a surrogate pair in UTF-16).
     {"NonAsciiName", "{dir}\\Caf\xC3\xA9 \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC.article", Before::Old, Act::Write,
      nullptr, "new"},
