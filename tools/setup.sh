@@ -17,6 +17,7 @@ packages=(
   chromium xvfb xauth webkit2gtk-driver xdotool x11-utils imagemagick
   desktop-file-utils appstream icoutils
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
