@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/custom_commands.h"
+#include "bridge/path_commands.h"
 #include "temp_folder.h"
 
 namespace velto::bridge {
@@ -254,6 +255,15 @@ TEST_F(BridgeTest, OpenDialogAnswersAPathAListOrNull) {
   send(R"({"id":3,"command":"pickOpenPath","args":{}})");
   host_.open_done_(std::nullopt);
   EXPECT_EQ(last_.body, R"({"id":3,"ok":true,"value":null})");
+}
+
+// A relative path resolves against the process's current folder, read the platform's way.
+TEST_F(BridgeTest, ResolveStartsAtTheCurrentFolder) {
+  const json::Value resolved = value_of("path.resolve", R"({"paths":["notes","a.page"]})");
+  ASSERT_TRUE(resolved.is_string()) << resolved.dump();
+  EXPECT_TRUE(paths::is_absolute(resolved.as_string())) << resolved.as_string();
+  EXPECT_EQ(paths::basename(paths::dirname(resolved.as_string())), "notes");
+  EXPECT_EQ(paths::basename(resolved.as_string()), "a.page");
 }
 
 TEST_F(BridgeTest, OtherFamiliesAnswer) {

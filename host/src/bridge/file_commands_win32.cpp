@@ -299,6 +299,8 @@ std::optional<std::string> write_atomically(const std::string& requested, std::s
     DWORD written = 0;
     if (!WriteFile(out.get(), bytes.data(), chunk, &written, nullptr)) {
       error = last_reason();
+    } else if (written == 0) {
+      error = system_reason(ERROR_WRITE_FAULT);  // no progress: stop rather than spin
     } else {
       bytes.remove_prefix(written);
     }
