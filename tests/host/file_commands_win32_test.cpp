@@ -239,8 +239,8 @@ TEST_P(WindowsFiles, KeepEveryPromiseOfTheBridge) {
   if (c.before == Before::Hidden) attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   if (attributes) {
     ASSERT_TRUE(SetFileAttributesW(system_name(path).c_str(), attributes));
-    // Whatever of them the file system keeps (Wine drops the content index mark), the
-    // first one at least, is what the file must still have afterwards.
+    // What the file system kept of them (Wine keeps no content-index mark), the hidden or
+    // read-only mark at least, is what the file must still have afterwards.
     attributes &= GetFileAttributesW(system_name(path).c_str());
     ASSERT_TRUE(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) << "the attribute did not stick";
   }
