@@ -4,13 +4,14 @@
 BUILD      ?= build
 AUTO_BUILD ?= $(BUILD)/automation
 ASAN_BUILD ?= $(BUILD)/asan
+WIN_BUILD  ?= $(BUILD)/windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
 .PHONY: all setup setup-test build automation run test test-model test-view test-host test-page test-program \
-        bench install package clean format
+        windows test-windows bench install package clean format
 
 all: build
 
@@ -32,6 +33,13 @@ build: setup $(BUILD)/CMakeCache.txt
 automation: setup
 	@test -f $(AUTO_BUILD)/CMakeCache.txt || cmake -S . -B $(AUTO_BUILD) $(CMAKE_FLAGS) -DVELTO_AUTOMATION=ON -DVELTO_BUILD_TESTS=OFF
 	cmake --build $(AUTO_BUILD) -j $(JOBS)
+
+# The core and its unit tests for Windows, cross-compiled with mingw-w64 (no GTK, WebKit
+# or page in it). `make test-windows` builds them and runs them under Wine.
+windows: setup-test
+	@test -f $(WIN_BUILD)/CMakeCache.txt || cmake -S . -B $(WIN_BUILD) $(CMAKE_FLAGS) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-w64-x86_64.cmake
+	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -57,6 +65,9 @@ test-page: setup-test build
 
 test-program: setup-test build automation
 	xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 tests/program/
+
+test-windows: setup-test
+	WIN_BUILD=$(WIN_BUILD) tests/windows/run.sh
 
 bench: setup-test build automation
 	node bench/run.mjs

@@ -19,12 +19,14 @@ packages=(
 # What the tests add, with --test: Chromium (page tests), Xvfb + WebKitWebDriver +
 # xdotool + xwininfo (program tests), clang's runtime (fuzzing and sanitizers),
 # desktop-file-utils and appstream (install checks), mingw-w64 and icoutils (Windows
-# resources), ImageMagick (screenshots). A user who only runs the editor needs none.
+# resources and the core's Windows build), Wine (its tests), ImageMagick (screenshots).
+# A user who only runs the editor needs none.
 test_packages=(
   clang libclang-rt-14-dev
   chromium xvfb xauth webkit2gtk-driver xdotool x11-utils imagemagick
   desktop-file-utils appstream icoutils
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-posix wine64
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=("${test_packages[@]}")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/custom_commands.h"
+#include "bridge/path_commands.h"
 #include "temp_folder.h"
 
 namespace velto::bridge {
@@ -216,6 +217,7 @@ TEST_F(BridgeTest, SaveDialogAddsTheDefaultExtensionOnlyWhenTheNameHasNone) {
 TEST_F(BridgeTest, SaveDialogAsksBeforeTheAddedExtensionReplacesAFile) {
   TempFolder folder;
   write_file(folder / "draft.article", "kept");
+  write_file(folder / "caf\xC3\xA9.article", "kept");
   const std::string filters = R"({"filters":[{"name":"Article","extensions":["article"]}]})";
   struct Case {
     std::string chosen;
@@ -224,6 +226,7 @@ TEST_F(BridgeTest, SaveDialogAsksBeforeTheAddedExtensionReplacesAFile) {
     int asked;
   };
   const Case cases[] = {
+      {folder / "caf\xC3\xA9", false, json::Value(), 1},  // a name beyond ASCII is found too
       {folder / "draft", true, json::Value(folder / "draft.article"), 1},
       {folder / "draft", false, json::Value(), 1},
       {folder / "draft.article", std::nullopt, json::Value(folder / "draft.article"), 0},  // the dialog asked
@@ -358,12 +361,23 @@ TEST_F(BridgeTest, DialogAnswersAreGranted) {
   for (const char* name : {"typed", "taken", "taken.article"}) EXPECT_FALSE(bridge_.granted(folder / name)) << name;
   EXPECT_FALSE(bridge_.granted(folder.path()));
   EXPECT_EQ(read_file(folder / "taken.article"), "kept");
+// A relative path resolves against the process's current folder, read the platform's way.
+TEST_F(BridgeTest, ResolveStartsAtTheCurrentFolder) {
+  const json::Value resolved = value_of("path.resolve", R"({"paths":["notes","a.page"]})");
+  ASSERT_TRUE(resolved.is_string()) << resolved.dump();
+  EXPECT_TRUE(paths::is_absolute(resolved.as_string())) << resolved.as_string();
+  EXPECT_EQ(paths::basename(paths::dirname(resolved.as_string())), "notes");
+  EXPECT_EQ(paths::basename(resolved.as_string()), "a.page");
 }
 
 TEST_F(BridgeTest, OtherFamiliesAnswer) {
   EXPECT_EQ(value_of("app.getName"), json::Value("veltoEditor"));
   EXPECT_EQ(value_of("app.getVersion"), json::Value("0.1.0"));
+#ifdef _WIN32
+  EXPECT_EQ(value_of("path.join", R"({"paths":["/a","../b","c.txt"]})"), json::Value("\\b\\c.txt"));
+#else
   EXPECT_EQ(value_of("path.join", R"({"paths":["/a","../b","c.txt"]})"), json::Value("/b/c.txt"));
+#endif
   EXPECT_EQ(value_of("path.basename", R"({"path":"/a/b.page","ext":".page"})"), json::Value("b"));
   EXPECT_EQ(error_of("path.join", R"({"paths":["/a",1]})"), "the argument paths must be a list of strings");
   EXPECT_EQ(value_of("event.emit", R"({"event":"saved","payload":{"n":1}})").dump(),

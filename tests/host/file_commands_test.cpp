@@ -1,15 +1,18 @@
 #include "bridge/file_commands.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <string>
 #include <utility>
 
+#include "failure_texts.h"
 #include "temp_folder.h"
 
 namespace velto::bridge::files {
@@ -20,11 +23,24 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
+#ifdef _WIN32
+// The Windows build runs the tests below that mean the same there. Those that rest on what
+// Windows does not have are skipped with the reason, and file_commands_win32_test.cpp holds
+// their Windows counterparts.
+constexpr const char* kNoModeBits = "no permission bits, umask or setuid on Windows; see WindowsFiles.*";
+constexpr const char* kNoLinks =
+    "Wine makes no symbolic link the system can follow (CreateSymbolicLinkW leaves a broken one)";
+constexpr const char* kNoMounts = "mounting a tmpfs is Linux; see WindowsFiles.* for failed saves on Windows";
+constexpr const char* kPosixPaths = "POSIX paths; the WindowsFiles.* rows put Windows' paths through every operation";
+constexpr const char* kPosixListing =
+    "its listing holds a symbolic link; its Windows form is ListCopyRenameCreateRemoveAndTestOnWindows";
+#else
 mode_t mode_of(const std::string& path) {
   struct stat st;
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
+#endif
 
 TEST(ReadText, GivesUtf8TextWithItsByteOrderMarkAsText) {
   TempFolder folder;
@@ -77,12 +93,15 @@ TEST(ReadBytes, GivesEveryByteAsItIs) {
 
 TEST(ReadBytes, SaysWhatWentWrong) {
   TempFolder folder;
-  EXPECT_EQ(read_bytes(folder / "missing").data, folder / "missing" + ": no such file or directory");
+  EXPECT_EQ(read_bytes(folder / "missing").data, folder / "missing" + ": " + testing::no_such_file());
   EXPECT_EQ(read_bytes(folder.path()).data, folder.path() + ": is a directory");
-  EXPECT_EQ(read_text(folder / "missing").data, folder / "missing" + ": no such file or directory");
+  EXPECT_EQ(read_text(folder / "missing").data, folder / "missing" + ": " + testing::no_such_file());
 }
 
 TEST(ReadBytes, SaysPermissionDeniedForAnUnreadableFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoModeBits;
+#else
   TempFolder folder;
   write_file(folder / "secret", "x");
   ASSERT_EQ(::chmod((folder / "secret").c_str(), 0), 0);
@@ -110,10 +129,14 @@ TEST(ReadBytes, SaysPermissionDeniedForAnUnreadableFile) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged child failed";
   EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), folder / "secret" + ": permission denied");
+#endif
 }
 
 // Every operation that touches a file checks its paths the same way.
 TEST(CheckPath, RefusesRelativePathsAndDotDotComponents) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixPaths;
+#else
   const std::pair<std::string, std::string> refused[] = {
       {"", "no path was given"},
       {"notes.txt", "notes.txt: the path is not absolute"},
@@ -146,6 +169,7 @@ TEST(CheckPath, RefusesRelativePathsAndDotDotComponents) {
   for (const char* allowed : {"/tmp/..notes", "/tmp/notes..", "/tmp/.../x", "/"}) {
     EXPECT_EQ(check_path(allowed), std::nullopt) << allowed;
   }
+#endif
 }
 
 TEST(WriteAtomically, CreatesOrReplacesTheFileAndLeavesNoTemporaryFile) {
@@ -161,6 +185,9 @@ TEST(WriteAtomically, CreatesOrReplacesTheFileAndLeavesNoTemporaryFile) {
 }
 
 TEST(WriteAtomically, KeepsThePermissionBitsOfTheFileItReplaces) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoModeBits;
+#else
   TempFolder folder;
   for (mode_t mode : {0600, 0640, 0755, 0444}) {
     const std::string path = folder / "kept";
@@ -176,9 +203,13 @@ TEST(WriteAtomically, KeepsThePermissionBitsOfTheFileItReplaces) {
   ASSERT_EQ(write_atomically(folder / "fresh", "x"), std::nullopt);
   ::umask(mask);
   EXPECT_EQ(mode_of(folder / "fresh"), 0644u);
+#endif
 }
 
 TEST(WriteAtomically, ReplacesTheFileBehindASymbolicLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
   TempFolder folder;
   write_file(folder / "target", "old");
   ASSERT_EQ(::symlink((folder / "target").c_str(), (folder / "link").c_str()), 0);
@@ -187,9 +218,13 @@ TEST(WriteAtomically, ReplacesTheFileBehindASymbolicLink) {
   ASSERT_EQ(::lstat((folder / "link").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(read_file(folder / "target"), "new");
+#endif
 }
 
 TEST(WriteAtomically, FollowsLinkChainsButRefusesLoopsAndKeepsEveryLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
   TempFolder folder;
   // A relative chain link -> middle -> target (target missing: the save creates it).
   ASSERT_EQ(::symlink("middle", (folder / "link").c_str()), 0);
@@ -212,6 +247,7 @@ TEST(WriteAtomically, FollowsLinkChainsButRefusesLoopsAndKeepsEveryLink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " is no longer a link";
   }
   EXPECT_EQ(list_names(folder.path()), "dangling link loop-a loop-b middle target");
+#endif
 }
 
 // In a sticky folder that everyone may write to (/tmp), anyone can plant a link to a file
@@ -294,17 +330,24 @@ TEST(WriteAtomically, ASuccessfulSaveClearsTempFilesThatKilledSavesLeft) {
   }
   ASSERT_EQ(write_atomically(folder / "article.page", "new"), std::nullopt);
   EXPECT_EQ(read_file(folder / "article.page"), "new");
+#ifdef _WIN32
+  // Names that differ only in case name one file there: the upper-case leftover was the
+  // lower-case one all along.
+  EXPECT_EQ(list_names(folder.path()), ".other.page.ab12cd34.tmp article.page article.page.ab12cd34.tmp");
+#else
   EXPECT_EQ(list_names(folder.path()),
             ".article.page.AB12CD34.tmp .other.page.ab12cd34.tmp article.page article.page.ab12cd34.tmp");
+#endif
 }
 
 TEST(WriteAtomically, FailsCleanlyWhenTheFolderIsMissingOrIsTheTarget) {
   TempFolder folder;
-  EXPECT_EQ(write_atomically(folder / "no/such/file", "x"), folder / "no/such/file" + ": no such file or directory");
+  EXPECT_EQ(write_atomically(folder / "no/such/file", "x"), folder / "no/such/file" + ": " + testing::no_such_folder());
   EXPECT_EQ(write_atomically(folder.path(), "x"), folder.path() + ": is a directory");
   EXPECT_EQ(list_names(folder.path()), "");
 }
 
+#ifndef _WIN32
 // A 64 KiB tmpfs mounted on a new folder at `path` for one test, and taken away again
 // when the test ends. Mounting needs root; `mounted()` says whether it worked.
 class SmallTmpfs {
@@ -325,10 +368,14 @@ class SmallTmpfs {
   std::string path_;
   bool mounted_ = false;
 };
+#endif
 
 // The real fault: the disk fills up in the middle of the write. The old file must stay
 // whole, and the temporary file must go.
 TEST(WriteAtomically, LeavesTheOldFileWholeWhenTheDiskIsFull) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoMounts;
+#else
   TempFolder folder;
   SmallTmpfs small(folder / "small");
   if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the disk-full case is not tested";
@@ -350,9 +397,13 @@ TEST(WriteAtomically, LeavesTheOldFileWholeWhenTheDiskIsFull) {
   ASSERT_EQ(write_atomically(path, "small"), std::nullopt);
   EXPECT_EQ(read_file(path), "small");
   EXPECT_EQ(list_names(mount_point), "article.page");
+#endif
 }
 
 TEST(WriteAtomically, LeavesTheOldFileOnAReadOnlyFileSystem) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoMounts;
+#else
   TempFolder folder;
   SmallTmpfs small(folder / "ro");
   if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the read-only case is not tested";
@@ -361,9 +412,13 @@ TEST(WriteAtomically, LeavesTheOldFileOnAReadOnlyFileSystem) {
   ASSERT_EQ(::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   EXPECT_EQ(write_atomically(mount_point + "/kept.txt", "new"), mount_point + "/kept.txt: read-only file system");
   EXPECT_EQ(read_file(mount_point + "/kept.txt"), "old");
+#endif
 }
 
 TEST(FolderOperations, ListCopyRenameCreateRemoveAndTest) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixListing;
+#else
   TempFolder folder;
   write_file(folder / "b.txt", "bee");
   ASSERT_FALSE(create_folder(folder / "a/deep", true).failed());
@@ -390,6 +445,7 @@ TEST(FolderOperations, ListCopyRenameCreateRemoveAndTest) {
   EXPECT_EQ(remove_file(folder / "c").data, folder / "c" + ": no such file or directory");
   EXPECT_EQ(list_folder(folder / "nothing").data, folder / "nothing" + ": no such file or directory");
   EXPECT_EQ(list_names(folder.path()), "b.txt");
+#endif
 }
 
 }  // namespace

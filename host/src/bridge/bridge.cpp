@@ -282,7 +282,9 @@ void Bridge::pick_save_path(const json::Value& args, Payload, Reply& reply) {
     // save would overwrite it unasked. Declining is a closed dialog. Only the name the
     // save will really use is granted, and only once the user has agreed to it.
     std::error_code error;
-    const std::filesystem::file_type there = std::filesystem::symlink_status(path, error).type();
+    // Through char8_t: on Windows a narrow path would be read in the ANSI code page.
+    const std::filesystem::path there_path(std::u8string(path.begin(), path.end()));
+    const std::filesystem::file_type there = std::filesystem::symlink_status(there_path, error).type();
     if (path != *chosen && there != std::filesystem::file_type::not_found && there != std::filesystem::file_type::none) {
       const std::string name = paths::basename(path);
       host_.ask("Replace File", "\u201c" + name + "\u201d already exists. Saving replaces its contents.",
@@ -381,8 +383,15 @@ void Bridge::dialog_confirm(const json::Value& args, Payload, Reply& reply) {
 void Bridge::path_resolve(const json::Value& args, Payload, Reply& reply) {
   const auto parts = string_list_arg(args, "paths", reply);
   if (!parts) return;
+#ifdef _WIN32
+  // The narrow getcwd speaks the ANSI code page; the bridge speaks UTF-8.
+  std::error_code error;
+  const std::u8string cwd = std::filesystem::current_path(error).u8string();
+  const std::string here = error ? std::string("C:\\") : std::string(cwd.begin(), cwd.end());
+#else
   char cwd[PATH_MAX];
   const char* here = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
+#endif
   reply(Outcome::of(paths::resolve(*parts, here)));
 }
 

@@ -26,6 +26,9 @@ std::optional<std::string> ScriptedHost::next_line() {
   if (!in) return std::nullopt;
   std::stringstream buffer;
   buffer << in.rdbuf();
+  // Closed before the rewrite below: on Windows an open reader keeps the file from being
+  // replaced.
+  in.close();
   const std::string text = buffer.str();
   if (text.empty()) return std::nullopt;
   const size_t end = text.find('\n');
