@@ -361,6 +361,8 @@ TEST_F(BridgeTest, DialogAnswersAreGranted) {
   for (const char* name : {"typed", "taken", "taken.article"}) EXPECT_FALSE(bridge_.granted(folder / name)) << name;
   EXPECT_FALSE(bridge_.granted(folder.path()));
   EXPECT_EQ(read_file(folder / "taken.article"), "kept");
+}
+
 // A relative path resolves against the process's current folder, read the platform's way.
 TEST_F(BridgeTest, ResolveStartsAtTheCurrentFolder) {
   const json::Value resolved = value_of("path.resolve", R"({"paths":["notes","a.page"]})");
