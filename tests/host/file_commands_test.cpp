@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "small_tmpfs.h"
 #include "temp_folder.h"
 
 namespace velto::bridge::files {
@@ -17,6 +18,7 @@ namespace {
 
 using testing::list_names;
 using testing::read_file;
+using testing::SmallTmpfs;
 using testing::TempFolder;
 using testing::write_file;
 
@@ -252,8 +254,9 @@ TEST(WriteAtomically, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
       EXPECT_EQ(failure, std::nullopt) << c.what;
       EXPECT_EQ(read_file(mine), "replaced") << c.what;
     } else {
-      EXPECT_EQ(failure, link + ": the path goes through a link that another user made in a shared folder; "
-                                "it is not followed")
+      EXPECT_EQ(failure, link +
+                             ": the path goes through a link that another user made in a shared folder; "
+                             "it is not followed")
           << c.what;
       EXPECT_EQ(read_file(mine), "my words") << c.what;
       EXPECT_EQ(list_names(shared), "draft.article") << c.what;
@@ -304,27 +307,6 @@ TEST(WriteAtomically, FailsCleanlyWhenTheFolderIsMissingOrIsTheTarget) {
   EXPECT_EQ(write_atomically(folder.path(), "x"), folder.path() + ": is a directory");
   EXPECT_EQ(list_names(folder.path()), "");
 }
-
-// A 64 KiB tmpfs mounted on a new folder at `path` for one test, and taken away again
-// when the test ends. Mounting needs root; `mounted()` says whether it worked.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(std::string path) : path_(std::move(path)) {
-    mounted_ = ::mkdir(path_.c_str(), 0755) == 0 && ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 // The real fault: the disk fills up in the middle of the write. The old file must stay
 // whole, and the temporary file must go.
