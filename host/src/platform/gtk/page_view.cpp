@@ -152,8 +152,6 @@ void PageView::load_entry_page() {
 }
 
 void PageView::ask_before_close(std::function<void(bool)> done) {
-  // A page whose process is gone cannot answer, and has nothing left to lose.
-  if (page_gone_) return done(true);
   // Run in the page's own world, where its function lives; the promise is awaited.
   static constexpr const char kAsk[] =
       "if (typeof window.beforeWindowClose !== 'function') return true;\n"

@@ -25,10 +25,15 @@ class PageView {
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   void load_entry_page();
 
+  // False once the page's web process has ended (crashed, killed): there is nobody to
+  // ask, and nothing left to lose.
+  bool can_answer() const { return !page_gone_; }
+
   // Asks the page whether its window may close, through its window.beforeWindowClose()
   // (which may ask the user, save or discard). `done(true)` when it may: the page
-  // answered true, defines no such function, failed, or has no web process left to ask.
-  // `done` is never called once the view is gone.
+  // answered true, defines no such function, failed, or its web process ended while it
+  // was asked. `done` is called later, never from within this call, and never once the
+  // view is gone.
   void ask_before_close(std::function<void(bool)> done);
 
  private:

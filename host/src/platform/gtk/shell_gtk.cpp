@@ -101,7 +101,7 @@ class MainWindow {
   // keep its window open for ever.
   static gboolean on_close_request(GtkWindow*, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
-    if (self->may_close_) return FALSE;
+    if (self->may_close_ || !self->view_->can_answer()) return FALSE;
     if (self->asking_) {
       if (webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(self->view_->widget()))) return TRUE;
       self->may_close_ = true;
