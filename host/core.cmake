@@ -9,9 +9,11 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS src/bridge/bridge
 
 # --- core: no GTK or WebKit header in here ---------------------------------------------
 if(WIN32)
-  set(platform_sources src/bridge/file_commands_win32.cpp src/bridge/path_commands_win32.cpp)
+  set(platform_sources src/bridge/file_commands_win32.cpp src/bridge/path_commands_win32.cpp
+      src/bridge/recovery_store_win32.cpp)
 else()
-  set(platform_sources src/bridge/file_commands.cpp src/bridge/path_commands.cpp)
+  set(platform_sources src/bridge/file_commands.cpp src/bridge/path_commands.cpp
+      src/bridge/recovery_store_posix.cpp)
 endif()
 add_library(velto-core STATIC
   src/app/custom_commands.cpp
@@ -19,6 +21,7 @@ add_library(velto-core STATIC
   src/bridge/base64.cpp
   src/bridge/bridge.cpp
   src/bridge/json.cpp
+  src/bridge/recovery_store.cpp
   src/bridge/scripted_host.cpp
   src/bridge/utf8.cpp
   src/bridge/windows_paths.cpp

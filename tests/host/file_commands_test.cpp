@@ -13,6 +13,9 @@
 #include <utility>
 
 #include "failure_texts.h"
+#ifndef _WIN32
+#include "small_tmpfs.h"
+#endif
 #include "temp_folder.h"
 
 namespace velto::bridge::files {
@@ -20,6 +23,9 @@ namespace {
 
 using testing::list_names;
 using testing::read_file;
+#ifndef _WIN32
+using testing::SmallTmpfs;
+#endif
 using testing::TempFolder;
 using testing::write_file;
 
@@ -288,8 +294,9 @@ TEST(WriteAtomically, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
       EXPECT_EQ(failure, std::nullopt) << c.what;
       EXPECT_EQ(read_file(mine), "replaced") << c.what;
     } else {
-      EXPECT_EQ(failure, link + ": the path goes through a link that another user made in a shared folder; "
-                                "it is not followed")
+      EXPECT_EQ(failure, link +
+                             ": the path goes through a link that another user made in a shared folder; "
+                             "it is not followed")
           << c.what;
       EXPECT_EQ(read_file(mine), "my words") << c.what;
       EXPECT_EQ(list_names(shared), "draft.article") << c.what;
@@ -346,29 +353,6 @@ TEST(WriteAtomically, FailsCleanlyWhenTheFolderIsMissingOrIsTheTarget) {
   EXPECT_EQ(write_atomically(folder.path(), "x"), folder.path() + ": is a directory");
   EXPECT_EQ(list_names(folder.path()), "");
 }
-
-#ifndef _WIN32
-// A 64 KiB tmpfs mounted on a new folder at `path` for one test, and taken away again
-// when the test ends. Mounting needs root; `mounted()` says whether it worked.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(std::string path) : path_(std::move(path)) {
-    mounted_ = ::mkdir(path_.c_str(), 0755) == 0 && ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-#endif
 
 // The real fault: the disk fills up in the middle of the write. The old file must stay
 // whole, and the temporary file must go.

@@ -20,16 +20,24 @@
 // Scripted dialogs. In the automation build, when VELTO_TEST_DIALOGS names a file, every
 // native dialog is replaced by a stand-in that takes (and removes) the first line of that
 // file: a file dialog answers with the line as a path, or closes without a choice for
-// "cancel"; a question answers yes/OK for "yes" or "ok", no/cancel otherwise; a message
-// dialog just takes its line. When no line is left every dialog counts as closed. Each
-// dialog shown, and each link that would have gone to the browser, is appended as one
-// line to "<file>.log" (see host/src/bridge/scripted_host.h). launch({ dialogs }) writes
+// "cancel"; a question answers yes/OK for "yes" or "ok", no/cancel otherwise; the
+// question before unsaved work is lost (bridge.askToSave) answers "save" or "discard" for
+// those lines and cancel for anything else; a message dialog just takes its line. When no
+// line is left every dialog counts as closed. Each dialog shown, and each link that would
+// have gone to the browser, is appended as one line to "<file>.log" (the question as
+// "askToSave Save changes to “<name>” before closing?"; see
+// host/src/bridge/scripted_host.h). launch({ dialogs }) writes
 // the file; app.setDialogs(lines) replaces its lines, app.dialogLog() reads the log.
 //
 // Chosen paths. The bridge's file operations reach only paths the user chose, and a
 // dialog's answer is one. app.grant(...paths) chooses paths as a user would: each is the
 // answer of an open dialog that the page shows (through the scripted stand-in, so it
 // adds a line to the log as well).
+//
+// Recovery copies. The program keeps copies of unsaved work under $XDG_STATE_HOME. Each
+// launch() gets a state folder of its own (removed by app.close()), so that no test sees
+// the copies of another or of the machine's user; a test that starts the program again
+// on the same copies passes env: { XDG_STATE_HOME } itself.
 //
 // The token. The automation build writes the run's bridge token to the file named by
 // VELTO_TEST_TOKEN_FILE (launch() sets it); app.token() reads it. Tests use it to play a
@@ -285,7 +293,11 @@ export async function launch({
   const tempDir = fs.mkdtempSync(path.join(os.tmpdir(), 'velto-program-'));
   const port = await freePort();
   const driverEnv = {
-    ...process.env, VELTO_TEST_DIALOGS: path.join(tempDir, 'dialogs'), VELTO_TEST_TOKEN_FILE: path.join(tempDir, 'token'), ...env,
+    ...process.env,
+    VELTO_TEST_DIALOGS: path.join(tempDir, 'dialogs'),
+    VELTO_TEST_TOKEN_FILE: path.join(tempDir, 'token'),
+    XDG_STATE_HOME: path.join(tempDir, 'state'),
+    ...env,
   };
   const driver = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
     env: driverEnv, stdio: ['ignore', 'ignore', 'pipe'],

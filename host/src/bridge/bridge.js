@@ -13,6 +13,8 @@
 //   bridge.readBytes(path)                 -> Uint8Array
 //   bridge.writeText(path, text)           -> undefined (UTF-8 without BOM, replaced atomically)
 //   bridge.invoke(command, args)           -> the program's own commands ("greet")
+//   bridge.askToSave(name)                 -> 'save' | 'discard' | 'cancel': the native question
+//                                             "Save changes to “name” before closing?"
 //
 //   bridge.fs.readDir(path)                -> [{ name, isDirectory, isFile, isSymlink }]
 //   bridge.fs.copyFile(from, to)           bridge.fs.rename(from, to)
@@ -28,6 +30,19 @@
 //   bridge.path.isAbsolute(path)           (all "/"-separated, answered natively)
 //
 //   bridge.app.getName()  bridge.app.getVersion()
+//   bridge.app.closeWindow()               -> closes the window at once, without asking the
+//                                             page first (call it once the user has agreed)
+//
+//   bridge.recovery.save(text, path)       -> undefined: this window's recovery copy becomes
+//                                             the text, and the article's file (a chosen path,
+//                                             or null)
+//   bridge.recovery.clear()                -> undefined: this window's copy goes (none is fine)
+//   bridge.recovery.list()                 -> [{ id, path, name, time }], newest first: the
+//                                             copies of programs that are no longer running
+//                                             (name: the file's base name or "Untitled";
+//                                             time: ms since 1970)
+//   bridge.recovery.open(id)               -> { path, text }: the copy becomes this window's,
+//                                             and its path one the file operations may use
 //
 //   bridge.event.listen(event, handler)    -> a function that stops listening
 //   bridge.event.unlisten(event, handler)
@@ -48,10 +63,10 @@
 // Messages travel two ways. The small commands go as POST requests to the endpoint: the
 // JSON text { id, command, args }, the run's token in a request header. The native side
 // answers one only when it carries the token and was sent by the page's own document,
-// which the request's referrer tells. The three that carry file contents (readText,
-// readBytes, writeText) go through the script-message handler `channel`, so that a file
-// crosses in one piece: the text to write as a string, read text as a string, and read
-// bytes as a Uint8Array. Every frame can see that handler, and the engine does not tell
+// which the request's referrer tells. Those that carry file contents (readText,
+// readBytes, writeText, recovery.save) go through the script-message handler `channel`,
+// so that a file crosses in one piece: the text to write as a string, read text as a
+// string, and read bytes as a Uint8Array. Every frame can see that handler, and the engine does not tell
 // the native side which frame posted, so a message there carries no token but a ticket
 // for one use, which this script fetches from the endpoint just before.
 //
@@ -183,12 +198,19 @@
     return fromBase64(base64);
   }
 
+  // A lone surrogate has no UTF-8 form; like TextEncoder, it is written as U+FFFD.
+  const wellFormed = (text) => (call(isWellFormed, text, []) ? text : call(toWellFormed, text, []));
+
   async function writeText(path, text) {
     if (missing(path)) throw 'no path was given';
     if (typeof text !== 'string') throw 'the text to write must be a string';
-    // A lone surrogate has no UTF-8 form; like TextEncoder, it is written as U+FFFD.
-    const whole = call(isWellFormed, text, []) ? text : call(toWellFormed, text, []);
-    await sendFile('writeText', { path }, whole);
+    await sendFile('writeText', { path }, wellFormed(text));
+  }
+
+  // A copy may be as large as the article with its pictures: it takes the file channel.
+  async function saveCopy(text, path) {
+    if (typeof text !== 'string') throw 'the text to keep must be a string';
+    await sendFile('recovery.save', { path: missing(path) ? null : path }, wellFormed(text));
   }
 
   const listeners = new Map();
@@ -233,6 +255,7 @@
     readBytes,
     writeText,
     invoke: async (command, args) => send('invoke', { command, args }),
+    askToSave: async (name) => send('askToSave', { name }),
     fs: freeze({
       readDir: async (path) => send('fs.readDir', { path }),
       copyFile: async (from, to) => send('fs.copyFile', { from, to }),
@@ -259,6 +282,13 @@
     app: freeze({
       getName: async () => send('app.getName', {}),
       getVersion: async () => send('app.getVersion', {}),
+      closeWindow: async () => { await send('app.closeWindow', {}); },
+    }),
+    recovery: freeze({
+      save: saveCopy,
+      clear: async () => { await send('recovery.clear', {}); },
+      list: async () => send('recovery.list', {}),
+      open: async (id) => send('recovery.open', { id }),
     }),
     event: freeze({ listen, unlisten, emit }),
     shell: freeze({

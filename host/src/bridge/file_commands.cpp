@@ -211,7 +211,7 @@ void remove_leftover_temps(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> write_atomically(const std::string& requested, std::string_view bytes) {
+std::optional<std::string> write_atomically(const std::string& requested, std::string_view bytes, Access access) {
   if (auto refused = check_path(requested)) return refused;
   if (requested.back() == '/') return failure_text(requested, EISDIR);
 
@@ -251,7 +251,9 @@ std::optional<std::string> write_atomically(const std::string& requested, std::s
   }
 
   int error = 0;
-  if (existed) {
+  if (access == Access::OwnerOnly) {
+    if (::fchmod(fd, 0600) != 0) error = errno;
+  } else if (existed) {
     // Owner first: changing it may clear the set-id bits that the mode then restores.
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* only an administrator may; keep ours */
     }

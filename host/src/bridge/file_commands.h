@@ -24,7 +24,12 @@ Outcome read_text(const std::string& path);
 // file keeps its permission bits (and, where allowed, its owner); a symbolic link keeps
 // pointing at the file it names, which is the one replaced.
 // Returns a failure text, or nullopt when the file holds `bytes`.
-std::optional<std::string> write_atomically(const std::string& path, std::string_view bytes);
+//
+// With Access::OwnerOnly the file ends up readable and writable by its owner alone,
+// whatever it was before: for the program's own files, which may hold unsaved work.
+enum class Access { Keep, OwnerOnly };
+std::optional<std::string> write_atomically(const std::string& path, std::string_view bytes,
+                                            Access access = Access::Keep);
 
 Outcome list_folder(const std::string& path);
 Outcome copy_file(const std::string& from, const std::string& to);

@@ -74,6 +74,12 @@ void ScriptedHost::ask(const std::string& title, const std::string& message, Que
   done(line && (*line == "yes" || *line == "ok"));
 }
 
+void ScriptedHost::ask_to_save(const std::string& message, std::function<void(SaveChoice)> done) {
+  log("askToSave " + message);
+  const std::optional<std::string> line = next_line();
+  done(line == "save" ? SaveChoice::Save : line == "discard" ? SaveChoice::Discard : SaveChoice::Cancel);
+}
+
 std::optional<std::string> ScriptedHost::open_in_browser(const std::string& url) {
   log("open " + url);
   return std::nullopt;

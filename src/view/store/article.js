@@ -271,7 +271,9 @@ export const store = {
     // What was saved is the article as it stood when the save began.
     state.savedPosition = position;
     history.seal();
-    if (!store.modified) recovery.discard();
+    // Awaited: a save before the window closes must take the copy with it, or the next
+    // start would offer back work that is safe in its file.
+    if (!store.modified) await recovery.discard();
     store.notice('Saved To ' + path, 1);
     return true;
   },

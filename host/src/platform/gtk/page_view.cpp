@@ -23,7 +23,8 @@ namespace {
 // 'unsafe-inline'.
 constexpr const char* kContentSecurityPolicy =
     "default-src 'self' data: blob:; "
-    "script-src 'self' " VELTO_STARTUP_SCRIPT_HASH "; "
+    "script-src 'self' " VELTO_STARTUP_SCRIPT_HASH
+    "; "
     "style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; "
     "font-src 'self' data:; "
@@ -129,6 +130,8 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
                    static_cast<gboolean>(context_.automation), nullptr));
   view_ = adopt(static_cast<WebKitWebView*>(g_object_ref_sink(view)));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 PageView::~PageView() {
@@ -146,6 +149,37 @@ void PageView::close_network() {
 
 void PageView::load_entry_page() {
   webkit_web_view_load_uri(view_.get(), std::string(assets::kEntryUri).c_str());
+}
+
+void PageView::ask_before_close(std::function<void(bool)> done) {
+  // Run in the page's own world, where its function lives; the promise is awaited.
+  static constexpr const char kAsk[] =
+      "if (typeof window.beforeWindowClose !== 'function') return true;\n"
+      "return (await window.beforeWindowClose()) === true;";
+  struct Pending {
+    std::weak_ptr<int> alive;
+    std::function<void(bool)> done;
+  };
+  webkit_web_view_call_async_javascript_function(
+      view_.get(), kAsk, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        g_autoptr(GError) error = nullptr;
+        auto value =
+            adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+        if (pending->alive.expired()) return;
+        // No value: the page threw, or its process ended while it was being asked.
+        pending->done(!value || (jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get())));
+      },
+      new Pending{alive_, std::move(done)});
+}
+
+void PageView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<PageView*>(data)->page_gone_ = true;
+}
+
+void PageView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageView*>(data)->page_gone_ = false;
 }
 
 void PageView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

@@ -5,6 +5,9 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
+#include <memory>
+
 #include "bridge/bridge.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/shell.h"
@@ -22,6 +25,17 @@ class PageView {
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   void load_entry_page();
 
+  // False once the page's web process has ended (crashed, killed): there is nobody to
+  // ask, and nothing left to lose.
+  bool can_answer() const { return !page_gone_; }
+
+  // Asks the page whether its window may close, through its window.beforeWindowClose()
+  // (which may ask the user, save or discard). `done(true)` when it may: the page
+  // answered true, defines no such function, failed, or its web process ended while it
+  // was asked. `done` is called later, never from within this call, and never once the
+  // view is gone.
+  void ask_before_close(std::function<void(bool)> done);
+
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -29,6 +43,8 @@ class PageView {
   static gboolean on_file_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                                   gpointer self);
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   // Sends every network request to a proxy that cannot be reached.
   void close_network();
@@ -42,6 +58,10 @@ class PageView {
   GObjectPtr<WebKitNetworkSession> network_session_;
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;
+  // Set when the web process has ended (crashed, killed) until a page loads again.
+  bool page_gone_ = false;
+  // Answers of the page that arrive after the view has gone are dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace velto::platform::gtk

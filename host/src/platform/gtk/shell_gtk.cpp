@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bridge/recovery_store.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/native_host.h"
 #include "platform/gtk/page_view.h"
@@ -22,16 +23,36 @@ namespace {
 class MainWindow {
  public:
   MainWindow(GtkApplication* app, const ShellContext& context, const bridge::CustomCommands& commands)
-      : window_(GTK_WINDOW(gtk_application_window_new(app))), host_(make_host(window_, context)) {
+      : window_(GTK_WINDOW(gtk_application_window_new(app))),
+        host_(make_host(window_, context)),
+        title_(context.settings.main_window.title) {
     const app::WindowSettings& settings = context.settings.main_window;
-    const std::string title(settings.title);
-    gtk_window_set_title(window_, title.c_str());
+    gtk_window_set_title(window_, title_.c_str());
     gtk_window_set_default_size(window_, settings.width, settings.height);
     gtk_window_set_resizable(window_, settings.resizable);
     gtk_window_set_decorated(window_, settings.decorated);
     gtk_window_set_icon_name(window_, std::string(context.settings.app_id).c_str());
 
-    bridge_ = std::make_unique<bridge::Bridge>(*host_, context.package, commands);
+    // Each window keeps its own recovery copy. Without a state folder the page simply
+    // gets no copies kept; everything else works.
+    if (const std::optional<std::string> folder = bridge::recovery::default_folder()) {
+      recovery_ = std::make_unique<bridge::recovery::Store>(*folder);
+    } else {
+      g_warning("no folder for the program's state was found: unsaved work is not kept for recovery");
+    }
+    bridge_ = std::make_unique<bridge::Bridge>(*host_, context.package, commands, recovery_.get());
+    // The page has asked the user already: close without asking again. Later, from the
+    // main loop, as the bridge is still answering this very call.
+    bridge_->on_close_window([this] {
+      may_close_ = true;
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT_IDLE,
+          [](gpointer window) -> gboolean {
+            gtk_window_destroy(GTK_WINDOW(window));  // does nothing if the window is gone already
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(window_), g_object_unref);
+    });
 #if VELTO_AUTOMATION
     // A test that plays a sender holding the real token (to show that the token alone
     // opens nothing from a frame, or that no planted getter ever sees it) reads it here.
@@ -43,6 +64,8 @@ class MainWindow {
     view_ = std::make_unique<gtk::PageView>(context, *bridge_);
     gtk_window_set_child(window_, view_->widget());
     take_file_drops();
+    g_signal_connect(view_->widget(), "notify::title", G_CALLBACK(on_page_title), this);
+    g_signal_connect(window_, "close-request", G_CALLBACK(on_close_request), this);
 
 #if VELTO_AUTOMATION
     // A WebDriver session ends by closing its browsing context.
@@ -58,7 +81,42 @@ class MainWindow {
     view_->load_entry_page();
   }
 
+  // The window's own handlers went with it; the view may outlive this for a moment.
+  ~MainWindow() {
+    g_signal_handlers_disconnect_by_data(view_->widget(), this);
+  }
+
  private:
+  // The window shows the page's title (the article's name and its unsaved mark), and the
+  // program's name while the page has none.
+  static void on_page_title(GObject* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+    gtk_window_set_title(self->window_, title && *title ? title : self->title_.c_str());
+  }
+
+  // The close button and the window manager ask to close; the page decides, as it may
+  // hold unsaved work and asks the user about it. A second request while the page asks
+  // is the same request, unless the page has stopped responding: a hung page must not
+  // keep its window open for ever.
+  static gboolean on_close_request(GtkWindow*, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->may_close_ || !self->view_->can_answer()) return FALSE;
+    if (self->asking_) {
+      if (webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(self->view_->widget()))) return TRUE;
+      self->may_close_ = true;
+      return FALSE;
+    }
+    self->asking_ = true;
+    self->view_->ask_before_close([self](bool close) {
+      self->asking_ = false;
+      if (!close || self->may_close_) return;
+      self->may_close_ = true;
+      gtk_window_destroy(self->window_);
+    });
+    return TRUE;
+  }
+
   static std::unique_ptr<bridge::BridgeHost> make_host(GtkWindow* window, const ShellContext& context) {
 #if VELTO_AUTOMATION
     // Tests answer dialogs from a file instead of clicking through native ones.
@@ -91,8 +149,12 @@ class MainWindow {
 
   GtkWindow* window_;
   std::unique_ptr<bridge::BridgeHost> host_;
+  std::string title_;  // the program's name, shown until the page names itself
+  std::unique_ptr<bridge::recovery::Store> recovery_;
   std::unique_ptr<bridge::Bridge> bridge_;
   std::unique_ptr<gtk::PageView> view_;
+  bool asking_ = false;     // the page is being asked whether the window may close
+  bool may_close_ = false;  // the window closes without asking
 };
 
 struct RunState {
