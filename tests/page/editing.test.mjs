@@ -220,6 +220,57 @@ describe('heading, paragraph and table settings', { timeout: 180_000 }, () => {
   });
 });
 
+describe('toggle states shown', { timeout: 180_000 }, () => {
+  // How a toolbar button looks: its fill and its ring.
+  const look = (locator) => locator.evaluate((b) => {
+    const s = getComputedStyle(b);
+    return `${s.backgroundColor} ${s.boxShadow}`;
+  });
+
+  test("the heading's bold, italic and underline say and show whether they are on", async () => {
+    const { page } = await editor();
+    await openArticle(page, '/a.article', sampleArticle());
+    await page.evaluate(() => setBlock(document.querySelector('#app')._vnode.component.proxy.blocks[1]));
+    const button = (name) => page.locator('.__left_controller').getByRole('button', { name, exact: true });
+    // The sample heading is bold only.
+    const on = await look(button('Bold'));
+    const off = await look(button('Italic'));
+    assert.notEqual(on, off, 'on and off look different');
+    for (const [name, field] of [['Bold', 'bold'], ['Italic', 'italic'], ['Underline', 'underline']]) {
+      for (let press = 0; press < 2; press++) {
+        const value = (await article(page))[1][field];
+        assert.equal(await button(name).getAttribute('aria-pressed'), String(value), `${name} says ${value}`);
+        assert.equal(await look(button(name)), value ? on : off, `${name} looks ${value ? 'on' : 'off'}`);
+        await button(name).click();
+      }
+    }
+  });
+
+  // Each menu marks the block's current value as pressed, and only that one.
+  const menus = [
+    { index: 1, opener: 'Heading level', current: 'Level 2', other: 'Level 4', reopened: 'Heading level H4' },
+    { index: 2, opener: 'Font size', current: '18 pixels', other: '28 pixels', reopened: 'Font size F28' },
+    { index: 4, opener: 'Columns', current: '3 columns', other: '6 columns', reopened: 'Columns Col6' },
+  ];
+  for (const { index, opener, current, other, reopened } of menus) {
+    test(`the ${opener.toLowerCase()} menu marks the current choice`, async () => {
+      const { page } = await editor();
+      await openArticle(page, '/a.article', sampleArticle());
+      await page.evaluate((i) => setBlock(document.querySelector('#app')._vnode.component.proxy.blocks[i]), index);
+      const pressed = () => page.locator('.__left_controller button[aria-pressed="true"]').evaluateAll(
+        (els) => els.map((el) => el.getAttribute('aria-label')));
+      await page.getByRole('button', { name: opener }).click();
+      assert.deepEqual(await pressed(), [current]);
+      const choices = page.locator('.__left_controller button[aria-pressed]');
+      assert.ok(await choices.count() >= 6, 'every choice says whether it is current');
+      assert.notEqual(await look(page.getByRole('button', { name: current })), await look(page.getByRole('button', { name: other })));
+      await page.getByRole('button', { name: other }).click();
+      await page.getByRole('button', { name: reopened }).click();
+      assert.deepEqual(await pressed(), [other]);
+    });
+  }
+});
+
 describe('inline formatting of selected text', { timeout: 180_000 }, () => {
   const commands = [
     { name: 'Bold', markup: '<b>Paragraph</b>' },
