@@ -3,7 +3,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from './harness.mjs';
-import { useEditor, createArticle, pickBlock, article, selectText, openArticle, sampleArticle } from './editor-steps.mjs';
+import { useEditor, createArticle, pickBlock, article, selectText, openArticle, sampleArticle, notices } from './editor-steps.mjs';
 
 const editor = useEditor();
 
@@ -441,6 +441,115 @@ describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
     assert.equal((await article(page))[1].url, expected);
     const [pick] = await page.evaluate(() => window.__fake.calls.filter((c) => c.op === 'pickOpenPath'));
     assert.deepEqual(pick.args[0], { multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }] });
+  });
+
+  // A click on the default picture, or Enter or Space with the focus on it, chooses
+  // a picture as the toolbar's button does; a chosen picture only selects its block.
+  const presses = [
+    { how: 'a click', press: (page) => page.locator('.__image .__picture').click() },
+    { how: 'Enter', press: async (page) => { await page.locator('.__image .__picture').focus(); await page.keyboard.press('Enter'); } },
+    { how: 'Space', press: async (page) => { await page.locator('.__image .__picture').focus(); await page.keyboard.press(' '); } },
+  ];
+  for (const { how, press } of presses) {
+    test(`${how} on the default picture chooses a picture; on a chosen one it only selects`, async () => {
+      const { page } = await articleWith('Image', 'Paragraph');
+      const picks = () => page.evaluate(() => window.__fake.calls.filter((c) => c.op === 'pickOpenPath').map((c) => c.args[0]));
+      assert.equal(await page.getByRole('button', { name: 'Default picture, press to choose a picture' }).count(), 1);
+      await page.evaluate((bytes) => {
+        window.__fake.files['/home/ann/seal.png'] = { bytes };
+        window.__fake.openAnswers.push('/home/ann/seal.png');
+      }, png);
+      await press(page);
+      const expected = 'data:image/png;base64,' + Buffer.from(png).toString('base64');
+      await page.waitForFunction((src) => document.querySelector('.__image img').getAttribute('src') === src, expected);
+      assert.deepEqual(await picks(), [{ multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }] }]);
+      assert.equal((await article(page))[1].url, expected);
+      assert.equal(await page.locator('.__image.__active').count(), 1, 'the picture block is selected');
+      // Now a picture of the user's: no longer a button, and a click only selects.
+      assert.equal(await page.locator('.__image .__picture').getAttribute('role'), null);
+      await page.locator('._2_ #editor').click();
+      await page.locator('.__image .__picture').click();
+      assert.equal(await page.locator('.__image.__active').count(), 1);
+      assert.equal((await picks()).length, 1, 'no second dialog');
+    });
+  }
+
+  // A picture of a few megabytes: noise does not compress, so the file is big and
+  // takes its time to decode. Made in the page, put in the fake file system and
+  // held there until the test lets the read finish.
+  async function offerBigPicture(page, path) {
+    return page.evaluate((path) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 1200;
+      canvas.height = 1000;
+      const context = canvas.getContext('2d');
+      const pixels = context.createImageData(canvas.width, canvas.height);
+      for (let i = 0; i < pixels.data.length; i++) pixels.data[i] = i % 4 === 3 ? 255 : Math.random() * 256;
+      context.putImageData(pixels, 0, 0);
+      const url = canvas.toDataURL('image/png');
+      window.__fake.files[path] = { base64: url.slice(url.indexOf(',') + 1) };
+      window.__fake.openAnswers.push(path);
+      window.__fake.hold(path);
+      return url;
+    }, path);
+  }
+
+  const places = [
+    { name: 'a picture block', scope: '.__image', button: 'Choose picture', field: (blocks) => blocks[1].url,
+      open: async () => {} },
+    { name: 'the featured picture', scope: '.__drawer', button: 'Set Featured', field: (blocks) => blocks[0].featured,
+      open: (page) => page.getByRole('button', { name: 'Edit Meta' }).click() },
+  ];
+  for (const place of places) {
+    test(`${place.name} shows that it is loading while the file is read and until it is decoded`, async () => {
+      const { page } = await articleWith('Image');
+      await place.open(page);
+      const url = await offerBigPicture(page, '/home/ann/big.png');
+      assert.ok(url.length > 2e6, `a picture of ${url.length} characters`);
+      const before = place.field(await article(page));
+      // The moment the note leaves, what the picture shows.
+      await page.evaluate((scope) => {
+        const root = document.querySelector(scope);
+        window.__whenGone = null;
+        const watch = new MutationObserver((changes) => {
+          const gone = changes.some((c) => [...c.removedNodes].some((n) => n.nodeType === 1 && n.matches('[role="status"]')));
+          if (!gone || window.__whenGone) return;
+          const img = root.querySelector('img');
+          window.__whenGone = { src: img.getAttribute('src'), complete: img.complete, width: img.naturalWidth };
+          watch.disconnect();
+        });
+        watch.observe(root, { childList: true, subtree: true });
+      }, place.scope);
+      await page.getByRole('button', { name: place.button }).click();
+      const note = page.locator(`${place.scope} [role="status"]`, { hasText: 'Loading picture' });
+      await note.waitFor();
+      assert.equal(await page.locator(`${place.scope} [aria-busy="true"]`).count(), 1);
+      assert.equal(place.field(await article(page)), before, 'the record waits for the whole file');
+      await page.evaluate(() => window.__fake.release('/home/ann/big.png'));
+      await note.waitFor({ state: 'detached' });
+      const whenGone = await page.evaluate(() => window.__whenGone);
+      const embedded = `data:image/png;base64,${url.slice(url.indexOf(',') + 1)}`;
+      assert.equal(place.field(await article(page)), embedded);
+      const shown = await page.locator(`${place.scope} img`).evaluate((img) => [img.complete, img.naturalWidth]);
+      assert.deepEqual(shown, [true, 1200]);
+      // The note goes only once the new picture (1200 pixels wide) can be drawn.
+      assert.deepEqual(whenGone, { src: embedded, complete: true, width: 1200 });
+    });
+  }
+
+  test('a picture that cannot be read stops loading and says why', async () => {
+    const { page } = await articleWith('Image');
+    await offerBigPicture(page, '/home/ann/big.png');
+    await page.getByRole('button', { name: 'Choose picture' }).click();
+    const note = page.locator('.__image [role="status"]', { hasText: 'Loading picture' });
+    await note.waitFor();
+    await page.evaluate(() => {
+      window.__fake.failures['/home/ann/big.png'] = '/home/ann/big.png: permission denied';
+      window.__fake.release('/home/ann/big.png');
+    });
+    await note.waitFor({ state: 'detached' });
+    assert.equal((await article(page))[1].url, '/assets/img/placeholder.png');
+    assert.ok((await notices(page)).some((n) => n.message === 'Could not read the picture: /home/ann/big.png: permission denied'));
   });
 
   test('the drawer edits the metadata record and embeds the featured picture', async () => {

@@ -71,6 +71,24 @@ function pickPicture() {
   return window.bridge.pickOpenPath({ multiple: false, filters: IMAGE_FILTER });
 }
 
+// The picture a new picture block shows until one is chosen (the model's default).
+export const DEFAULT_PICTURE = '/assets/img/placeholder.png';
+export const isDefaultPicture = (url) => url === DEFAULT_PICTURE;
+
+// Asks for a picture file and embeds it in the picture block `block`: the record
+// held when the choice began gets it, even if another block is selected meanwhile.
+export function chooseBlockPicture(block) {
+  return choosePicture((path) => store.embedPicture(block, path));
+}
+
+// Called when the element `img` has loaded what `record` holds (or failed to): once
+// the picture is decoded, and so ready to be drawn, it no longer shows as loading.
+export function decodedPicture(img, record) {
+  if (!store.pictureState(record)) return;
+  const decoded = typeof img.decode === 'function' ? img.decode() : Promise.resolve();
+  decoded.catch(() => {}).then(() => store.pictureShown(record));
+}
+
 // Asks for a picture file and hands its path to `embed`. A closed dialog ends quietly;
 // a failure to choose or to read the file is told once, the same way everywhere.
 export async function choosePicture(embed) {

@@ -30,6 +30,12 @@ export const state = reactive({
 const history = createHistory(state);
 const NOTICE_TIME = 3000;
 
+// Pictures on their way into a record (a picture block or the metadata), by
+// record: 'reading' while the file is read and encoded, 'showing' once the record
+// holds it and until the view has decoded it. How the page looks, not the article;
+// weakly held, so a record that leaves the article takes its mark with it.
+const pictureWork = reactive(new WeakMap());
+
 // Views that fill an element from a record once (the text blocks) and must be
 // told when undo or redo changes that record's text under them.
 const refillers = new WeakMap();
@@ -397,21 +403,41 @@ export const store = {
 
   // A picture embedded from the file at `path`: a picture block's `url` or the
   // metadata's `featured`. The record held when the choice began gets it, as one step.
+  // While the file is read and encoded, and until the view has shown the new
+  // picture, the record's picture is marked as on its way (`pictureState`).
   async embedPicture(record, path) {
     const field = record.type === 'image' ? 'url' : 'featured';
     const before = record[field];
-    if (record.type === 'image') {
-      await record.saveImage(null, path);
-    } else {
-      const bytes = await window.bridge.readBytes(path);
-      record.featured = 'data:image/png;base64,' + _arrayBufferToBase64(bytes);
+    const key = rawOf(record);
+    pictureWork.set(key, 'reading');
+    try {
+      if (record.type === 'image') {
+        await record.saveImage(null, path);
+      } else {
+        const bytes = await window.bridge.readBytes(path);
+        record.featured = 'data:image/png;base64,' + _arrayBufferToBase64(bytes);
+      }
+    } catch (err) {
+      pictureWork.delete(key);
+      throw err;
     }
     const after = record[field];
+    // The same picture again: the element has nothing new to decode.
+    if (after === before) pictureWork.delete(key);
+    else pictureWork.set(key, 'showing');
     commit({
       block: record,
       redo() { record[field] = after; },
       undo() { record[field] = before; },
     });
+  },
+
+  // 'reading', 'showing' or null: where a picture on its way into `record` is.
+  pictureState(record) { return pictureWork.get(rawOf(record)) || null; },
+  // The view has decoded what the record holds now.
+  pictureShown(record) {
+    const key = rawOf(record);
+    if (pictureWork.get(key) === 'showing') pictureWork.delete(key);
   },
 
   // --- notices --------------------------------------------------------------------
