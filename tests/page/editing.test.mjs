@@ -57,6 +57,41 @@ describe('adding blocks from the picker', { timeout: 180_000 }, () => {
     assert.equal(await page.locator('.__show_left, .__active').count(), 0);
   });
 
+  // Each case opens the sample article with a few more paragraphs (so it scrolls),
+  // selects a block or none, and picks one or more types in a row.
+  const insertions = [
+    { name: 'with none selected, at the end', select: null, pick: ['Code'], at: 13 },
+    { name: 'after the selected block', select: 1, pick: ['Code'], at: 2 },
+    { name: 'after the last block, at the end', select: 12, pick: ['List'], at: 13 },
+    { name: 'one after another, in the order picked', select: 2, pick: ['Code', 'List', 'Heading'], at: 3 },
+  ];
+  for (const { name, select, pick, at } of insertions) {
+    test(`the picker inserts ${name}, and selects the new block`, async () => {
+      const { page } = await editor({ width: 1024, height: 600 });
+      const file = sampleArticle();
+      for (let i = 0; i < 6; i++) file.push({ ...file[2], id: 1700000000100 + i, text: `More ${i}` });
+      await openArticle(page, '/a.article', file);
+      if (select !== null) await page.evaluate((i) => setBlock(document.querySelector('#app')._vnode.component.proxy.blocks[i]), select);
+      const before = (await article(page)).map((b) => b.id);
+      for (const label of pick) await pickBlock(page, label);
+      const blocks = await article(page);
+      const types = { Code: 'code', List: 'list', Heading: 'heading' };
+      assert.deepEqual(blocks.slice(at, at + pick.length).map((b) => b.type), pick.map((label) => types[label]));
+      assert.deepEqual(blocks.filter((b, i) => i < at || i >= at + pick.length).map((b) => b.id), before, 'the others keep their order');
+      // The last one picked is selected (the sheet shows every record but the
+      // metadata, in order), and shows in the workspace.
+      const active = await page.evaluate(() => {
+        const el = document.querySelector('.__block.__active');
+        const r = el.getBoundingClientRect();
+        const ws = document.querySelector('.__body').getBoundingClientRect();
+        return { at: [...document.querySelectorAll('.__page .__block:not(.__button)')].indexOf(el) + 1,
+          // The selected frame grows by 1% around its centre as it is marked.
+          inSight: r.top >= ws.top - 5 && r.top < ws.bottom };
+      });
+      assert.deepEqual(active, { at: at + pick.length - 1, inSight: true });
+    });
+  }
+
   test('an empty list and table show their add boxes; items and rows are added unchosen', async () => {
     const { page } = await articleWith('List', 'Table', 'Paragraph');
     // Neither is selected, and both are empty: their boxes still show.

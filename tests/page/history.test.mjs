@@ -80,6 +80,10 @@ const cases = {
     await page.waitForFunction(() => document.querySelector('.__image img').src.startsWith('data:'));
   },
   'adding a block': async (page) => pickBlock(page, 'Code'),
+  'inserting a block after the selected one': async (page) => {
+    await select(page, 2);
+    await pickBlock(page, 'Code');
+  },
 };
 
 describe('undo and redo of every kind of change', { timeout: 300_000 }, () => {

@@ -307,6 +307,27 @@ export const store = {
     return record;
   },
 
+  // Puts a new block of `type` right after the block `after`, or at the end when
+  // `after` is no block of the article (none is selected). Redo puts the same
+  // record back at the same place.
+  insert(after, type, params) {
+    if (!hasArticle()) return null;
+    const record = editor.createBlock(type, params);
+    if (!record) return null;
+    const anchor = isObject(after) ? rawOf(state.blocks).indexOf(rawOf(after)) : -1;
+    const at = anchor >= 0 ? anchor + 1 : state.blocks.length;
+    commit({
+      block: record,
+      redo() { state.blocks.splice(at, 0, record); publishBlocks(); },
+      undo() {
+        const now = rawOf(state.blocks).indexOf(rawOf(record));
+        if (now >= 0) state.blocks.splice(now, 1);
+        publishBlocks();
+      },
+    });
+    return record;
+  },
+
   remove(index) {
     if (!hasArticle() || !isPosition(index)) return;
     const before = rawOf(state.blocks);
