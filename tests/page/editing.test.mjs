@@ -410,6 +410,41 @@ describe('inline formatting of selected text', { timeout: 180_000 }, () => {
   });
 });
 
+describe('removing list items and table rows', { timeout: 180_000 }, () => {
+  // The list's items and the table's rows, with the view's choice fields.
+  const cases = [
+    { kind: 'list', label: 'List', add: 'Add New Item', button: 'Remove item', piece: (i) => `.__lists li:nth-child(${i}) p`,
+      pieces: (record) => record.list.map((item) => item.text), shown: '.__lists li' },
+    { kind: 'table', label: 'Table', add: '+ Add Row', button: 'Remove row', piece: (i) => `.__table tr:nth-child(${i}) td:nth-child(2)`,
+      pieces: (record) => record.data.map((row) => row.row[1].text), shown: '.__table tr' },
+  ];
+  for (const c of cases) {
+    test(`${c.kind}: "${c.button}" takes the chosen one out as one step, and is off while none is chosen`, async () => {
+      const { page } = await articleWith(c.label);
+      for (let i = 0; i < 3; i++) await page.getByText(c.add).click();
+      const button = page.getByRole('button', { name: c.button });
+      assert.equal(await button.isDisabled(), true, 'nothing chosen yet');
+      for (let i = 1; i <= 3; i++) {
+        await page.locator(c.piece(i)).click();
+        await page.keyboard.press('End');
+        await page.keyboard.type(` ${i}`);
+      }
+      await page.locator(c.piece(2)).click();
+      const before = await article(page);
+      await button.click();
+      const after = await article(page);
+      assert.deepEqual(c.pieces(after[1]), ['Type Here 1', 'Type Here 3']);
+      assert.equal(await page.locator(c.shown).count(), 2);
+      assert.deepEqual([await page.locator(c.piece(1)).innerText(), await page.locator(c.piece(2)).innerText()], ['Type Here 1', 'Type Here 3']);
+      assert.equal(await button.isDisabled(), true, 'the removed one was the chosen one');
+      await page.keyboard.press('Control+z');
+      assert.deepEqual(await article(page), before, 'undo puts it back, chosen');
+      await page.keyboard.press('Control+Shift+z');
+      assert.deepEqual(await article(page), after, 'redo takes it out again');
+    });
+  }
+});
+
 describe('moving and deleting from the toolbar', { timeout: 180_000 }, () => {
   test('moves keep the selection; deleting leaves none', async () => {
     const { page } = await articleWith('Heading', 'Paragraph', 'Code');

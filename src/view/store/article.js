@@ -56,6 +56,8 @@ function isMeta(index) {
   return isObject(state.blocks[index]) && state.blocks[index].type === 'meta';
 }
 
+const same = (a, b) => isObject(a) && rawOf(a) === rawOf(b);
+
 function move(from, to) {
   state.blocks.splice(to, 0, state.blocks.splice(from, 1)[0]);
 }
@@ -123,6 +125,25 @@ function revisit(step, forward) {
     if (refill) refill(forward ? step.after : step.before, forward ? step.before : step.after);
   }
   recovery.changed();
+}
+
+// Takes `piece` out of the array `record[field]`, as one step. `letGo(record)`
+// gives the record's choice fields ('selected', 'row') as they are to be once the
+// piece is gone; undo gives them back as they were.
+function removePiece(record, field, piece, letGo) {
+  const pieces = record[field];
+  if (!Array.isArray(pieces) || !isObject(piece)) return false;
+  const at = rawOf(pieces).indexOf(rawOf(piece));
+  if (at < 0) return false;
+  const after = letGo(record);
+  const before = {};
+  for (const name of Object.keys(after)) before[name] = record[name];
+  commit({
+    block: record,
+    redo() { record[field].splice(at, 1); Object.assign(record, after); },
+    undo() { record[field].splice(at, 0, piece); Object.assign(record, before); },
+  });
+  return true;
 }
 
 export const store = {
@@ -417,6 +438,23 @@ export const store = {
         if (at >= 0) record[field].splice(at, 1);
       },
     });
+  },
+
+  // Takes an item out of a list (the chosen one unless another is named), as one
+  // step; undo puts it back at its place, chosen as it was. False when there is no
+  // such item.
+  removeItem(list, item = list.selected) {
+    return removePiece(list, 'list', item, (chosen) => ({ selected: same(chosen.selected, item) ? '' : chosen.selected }));
+  },
+
+  // Takes a row out of a table (the chosen one unless another is named), as one
+  // step; a chosen cell of that row is let go with it.
+  removeRow(table, row = table.row) {
+    const cells = isObject(row) && Array.isArray(row.row) ? rawOf(row.row) : [];
+    return removePiece(table, 'data', row, (chosen) => ({
+      row: same(chosen.row, row) ? '' : chosen.row,
+      selected: cells.includes(rawOf(chosen.selected)) ? '' : chosen.selected,
+    }));
   },
 
   // One field of the metadata record. Typing into one field merges into one step.
