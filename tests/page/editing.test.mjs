@@ -3,7 +3,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from './harness.mjs';
-import { useEditor, createArticle, pickBlock, article, selectText, openArticle, sampleArticle, notices } from './editor-steps.mjs';
+import { useEditor, createArticle, pickBlock, article, selectText, openArticle, sampleArticle, saveArticle, notices } from './editor-steps.mjs';
 
 const editor = useEditor();
 
@@ -130,6 +130,31 @@ describe('typing and selecting', { timeout: 180_000 }, () => {
     await page.keyboard.press('Shift+Enter');
     await page.keyboard.type('next');
     assert.match((await article(page))[1].text, /x<\/b>\nnext/, 'a line break is a line feed');
+  });
+
+  // The editing engine keeps a line break of its own at the end of a heading whose
+  // last line would be empty; it is not part of the text.
+  test('a heading reads back without the line break the engine adds at its end', async () => {
+    const { page } = await articleWith('Heading');
+    const heading = page.locator('._1_ #editor');
+    const text = async () => (await article(page))[1].text;
+    const steps = [
+      { keys: ['Control+a', 'Backspace'], text: '' },
+      { type: 'Title', text: 'Title' },
+      { keys: ['Shift+Enter'], text: 'Title\n' },
+      { type: 'two', text: 'Title\ntwo' },
+      { keys: ['Backspace', 'Backspace', 'Backspace'], text: 'Title\n' },
+      { keys: ['Backspace'], text: 'Title' },
+      { keys: Array(5).fill('Backspace'), text: '' },
+    ];
+    await heading.click();
+    for (const { keys = [], type, text: expected } of steps) {
+      for (const key of keys) await page.keyboard.press(key);
+      if (type) await page.keyboard.type(type);
+      assert.equal(await text(), expected, `after ${type || keys.join(', ')}`);
+    }
+    const saved = JSON.parse(await saveArticle(page));
+    assert.equal(saved[1].text, '');
   });
 
   test('a click or the focus selects a block; one block shows toolbars', async () => {

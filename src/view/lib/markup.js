@@ -163,3 +163,15 @@ export function writePlainText(el, value) {
   });
 }
 
+// The text of an element written by `writePlainText` and then edited. The editing
+// engine ends a line that would otherwise have no height with a line break of its
+// own (a cleared heading holds just one), which the element's text would show as a
+// line feed that nobody typed; that one is left out.
+export function readPlainText(el) {
+  const text = el.innerText;
+  let last = el.lastChild;
+  while (last && last.nodeType === Node.TEXT_NODE && last.data === '') last = last.previousSibling;
+  while (last && last.nodeType === Node.ELEMENT_NODE && last.tagName !== 'BR' && last.lastChild) last = last.lastChild;
+  return last && last.nodeName === 'BR' && text.endsWith('\n') ? text.slice(0, -1) : text;
+}
+
