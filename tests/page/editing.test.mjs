@@ -372,6 +372,91 @@ describe('inline formatting of selected text', { timeout: 180_000 }, () => {
     }
   });
 
+  // What each answer to the prompt becomes: the address the link gets, or a
+  // notice that says why there is no link.
+  const answers = [
+    { answer: 'seals.example.com', href: 'https://seals.example.com' },
+    { answer: '  www.example.org/path?q=1 ', href: 'https://www.example.org/path?q=1' },
+    { answer: 'example.org:8080/x', href: 'https://example.org:8080/x' },
+    { answer: '//cdn.example.org/a', href: 'https://cdn.example.org/a' },
+    { answer: 'ann@example.org', href: 'mailto:ann@example.org' },
+    { answer: 'HTTPS://Example.org/', href: 'HTTPS://Example.org/' },
+    { answer: 'javascript:alert(1)', notice: /^Not linked: a link can go to a web \(http, https\) or mail \(mailto\) address, not to "javascript:alert\(1\)"$/ },
+    { answer: 'ftp://example.org/', notice: /not to "ftp:\/\/example\.org\/"$/ },
+    { answer: 'hello', notice: /^Not linked: "hello" is not a web or mail address$/ },
+    { answer: 'http://', notice: /^Not linked: "http:\/\/" is not a web or mail address$/ },
+    { answer: 'a b.example.org', notice: /is not a web or mail address$/ },
+  ];
+  test('an address without a scheme is made a web or mail link; anything else is refused with a notice', async () => {
+    const { page } = await articleWith('Paragraph');
+    for (const { answer, href, notice } of answers) {
+      await page.evaluate(() => { document.querySelector('#app')._vnode.component.proxy.notices = []; });
+      await selectText(page, '._1_ #editor', 'Paragraph');
+      page.once('dialog', (dialog) => dialog.accept(answer));
+      await page.getByRole('button', { name: 'Link', exact: true }).click();
+      const text = (await article(page))[1].text;
+      const shown = (await notices(page)).map((n) => n.message);
+      if (href) {
+        assert.equal(text, `Type <a href="${href}" target="_blank">Paragraph</a> Here`, answer);
+        assert.deepEqual(shown, [], answer);
+        await page.keyboard.press('Control+z');
+      } else {
+        assert.equal(text, 'Type Paragraph Here', answer);
+        assert.equal(shown.length, 1, answer);
+        assert.match(shown[0], notice);
+      }
+    }
+  });
+
+  // On a link, the prompt shows its address: a new one replaces it, an empty
+  // answer takes the link away (its text stays), and a cancel changes nothing.
+  const existing = [
+    { answer: 'new.example.org/page', markup: 'Go <a href="https://new.example.org/page" target="_blank">there</a> now' },
+    { answer: '', markup: 'Go there now' },
+    { answer: null, markup: 'Go <a href="https://old.example.org/" target="_blank">there</a> now' },
+    { answer: 'javascript:void(0)', markup: 'Go <a href="https://old.example.org/" target="_blank">there</a> now' },
+  ];
+  for (const { answer, markup } of existing) {
+    for (const where of ['caret', 'selection']) {
+      test(`a link under the ${where}, answered ${JSON.stringify(answer)}`, async () => {
+        const { page } = await editor();
+        const file = sampleArticle().slice(0, 3);
+        file[2].text = 'Go <a href="https://old.example.org/" target="_blank">there</a> now';
+        await openArticle(page, '/a.article', file);
+        await page.evaluate(() => setBlock(document.querySelector('#app')._vnode.component.proxy.blocks[2]));
+        if (where === 'selection') await selectText(page, '._2_ #editor', 'there');
+        else {
+          await selectText(page, '._2_ #editor', 'her');
+          await page.evaluate(() => document.getSelection().collapseToStart());
+        }
+        let asked = null;
+        page.once('dialog', (dialog) => {
+          asked = dialog.defaultValue();
+          return answer === null ? dialog.dismiss() : dialog.accept(answer);
+        });
+        await page.getByRole('button', { name: 'Link', exact: true }).click();
+        assert.equal(asked, 'https://old.example.org/');
+        assert.equal((await article(page))[2].text, markup);
+        assert.equal(await page.locator('._2_ #editor').innerHTML(), markup);
+      });
+    }
+  }
+
+  test('a link shows its address under the pointer, and its markup stays as it was', async () => {
+    const { page } = await editor();
+    const file = sampleArticle().slice(0, 3);
+    file[2].text = 'Read <a href="https://example.org/seals" target="_blank">about seals</a> or <a href="mailto:ann@example.org">write</a>.';
+    await openArticle(page, '/a.article', file);
+    const tip = (name) => page.getByText(name).evaluate((a) => getComputedStyle(a, '::after').content);
+    assert.equal(await tip('about seals'), 'none', 'nothing shows before the pointer comes');
+    await page.getByText('about seals').hover();
+    assert.equal(await tip('about seals'), '"https://example.org/seals"');
+    await page.getByText('write').hover();
+    assert.equal(await tip('write'), '"mailto:ann@example.org"');
+    assert.equal(await tip('about seals'), 'none');
+    assert.equal(await page.locator('._2_ #editor').innerHTML(), file[2].text);
+  });
+
   test('with nothing selected no prompt shows and nothing changes', async () => {
     const { page } = await articleWith('Paragraph');
     await page.locator('._1_ #editor').click();
