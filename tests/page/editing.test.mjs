@@ -764,26 +764,27 @@ describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
 });
 
 describe('pasting', { timeout: 180_000 }, () => {
-  async function paste(page, text) {
-    await page.evaluate((text) => {
+  // A paste as the browser hands it over: plain text, and markup when given.
+  async function paste(page, text, html = null) {
+    await page.evaluate(([text, html]) => {
       const data = new DataTransfer();
       data.setData('text/plain', text);
-      data.setData('text/html', '<b>formatted</b>');
+      if (html !== null) data.setData('text/html', html);
       document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    }, text);
+    }, [text, html]);
   }
 
-  test('pasted text goes in literally, and the record follows', async () => {
+  test('plain text goes in literally; a heading and a field take the plain text even beside markup', async () => {
     const { page } = await articleWith('Paragraph', 'Heading');
     await page.locator('._1_ #editor').click();
     await page.keyboard.press('End');
     await paste(page, ' <b>bold</b> & <img src=x onerror=alert(1)>');
     await page.locator('._2_ #editor').click();
     await page.keyboard.press('End');
-    await paste(page, ' <i>tilt</i>');
+    await paste(page, ' <i>tilt</i>', '<b>formatted</b>');
     await page.getByRole('button', { name: 'Edit Meta' }).click();
     await page.getByLabel('Title').focus();
-    await paste(page, '<u>Title</u>');
+    await paste(page, '<u>Title</u>', '<b>formatted</b>');
     const [meta, paragraph, heading] = await article(page);
     assert.equal(paragraph.text, 'Type Paragraph Here &lt;b&gt;bold&lt;/b&gt; &amp; &lt;img src=x onerror=alert(1)&gt;');
     assert.equal(heading.text, 'Type Heading <i>tilt</i>');
@@ -791,10 +792,73 @@ describe('pasting', { timeout: 180_000 }, () => {
     assert.equal(await page.locator('.__page b, .__page i, .__page img').count(), 0);
   });
 
+  // Clipboard markup, and what a block whose text is markup keeps of it.
+  const clips = [
+    { name: "the editor's own copy",
+      html: "<meta charset='utf-8'><span style=\"color: rgb(52, 52, 52); font-weight: 400;\">Some </span><b style=\"color: rgb(52, 52, 52);\">bold</b>" +
+        '<span style="font-style: normal;"> and </span><i style="font-size: 18px;">tilted</i><span> </span>' +
+        '<a href="https://x.org/" target="_blank" style="color: rgb(14, 81, 173);">link</a> <span style="background-color: yellow; font-size: 18px;">lit</span> ' +
+        '<u style="color: red">under</u> <strike>gone</strike> <a href="mailto:ann@example.org">mail</a>',
+      kept: 'Some <b>bold</b> and <i>tilted</i> <a href="https://x.org/" target="_blank">link</a> <span style="background-color: yellow;">lit</span> ' +
+        '<u>under</u> <strike>gone</strike> <a href="mailto:ann@example.org" target="_blank">mail</a>' },
+    { name: "a word processor's styled spans and paragraphs",
+      html: '<p style="margin:0"><span style="font-weight:700">Bold</span> and <span style="font-style:italic">tilted</span></p>\n' +
+        '<p><span style="text-decoration:underline">Second</span> <strong>line</strong> <em>here</em> <s>old</s></p>',
+      kept: '<b>Bold</b> and <i>tilted</i><br><u>Second</u> <b>line</b> <i>here</i> <strike>old</strike>' },
+    { name: 'headings, tables, pictures, fonts and other links',
+      html: '<h1 style="color:red">Big</h1><table><tr><td>a</td><td>b</td></tr></table><img src="/assets/img/placeholder.png" alt="pic">' +
+        '<font size="7" color="red">font</font> <a href="/local">local</a> <a href="javascript:alert(1)">js</a> <code>x = 1</code>',
+      kept: 'Big<br>a b<br>font local js x = 1' },
+  ];
+  const holders = [
+    { name: 'paragraph', label: 'Paragraph', element: '._1_ #editor', text: (b) => b.text },
+    { name: 'list item', label: 'List', element: '.__lists p', text: (b) => b.list[0].text },
+    { name: 'table cell', label: 'Table', element: '.__table td', text: (b) => b.data[0].row[0].text },
+  ];
+  for (const holder of holders) {
+    test(`a ${holder.name} keeps the editor's own formatting of pasted markup, and the rest as text`, async () => {
+      const { page } = await articleWith(holder.label);
+      if (holder.label === 'List') await page.getByText('Add New Item').click();
+      if (holder.label === 'Table') await page.getByText('+ Add Row').click();
+      for (const clip of clips) {
+        await page.locator(holder.element).first().click();
+        await page.keyboard.press('Control+a');
+        await paste(page, 'plain form', clip.html);
+        const kept = holder.text((await article(page))[1]);
+        assert.equal(kept, clip.kept, clip.name);
+        assert.equal(await page.locator(holder.element).first().innerHTML(), kept, `${clip.name}: the page shows the record`);
+      }
+    });
+  }
+
+  test('copy and paste inside the editor keeps bold, italic and links, but not in a heading or code', async () => {
+    const { page, context, server } = await editor();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    const file = sampleArticle();
+    file[2].text = 'Some <b>bold</b>, <i>tilted</i> and <a href="https://example.org/" target="_blank">linked</a> words';
+    await openArticle(page, '/a.article', file);
+    await page.locator('._2_ #editor').click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Control+c');
+    const targets = [
+      { element: '.__lists li:first-child p', text: (blocks) => blocks[3].list[0].text, kept: `first ${file[2].text}` },
+      { element: '.__table td:first-child', text: (blocks) => blocks[4].data[0].row[0].text, kept: `a ${file[2].text}` },
+      { element: '._1_ #editor', text: (blocks) => blocks[1].text, kept: 'The heading Some bold, tilted and linked words' },
+      { element: '._5_ #editor', text: (blocks) => blocks[5].text, kept: 'let x = 1; Some bold, tilted and linked words' },
+    ];
+    for (const { element, text, kept } of targets) {
+      await page.locator(element).click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(' ');
+      await page.keyboard.press('Control+v');
+      assert.equal(text(await article(page)), kept, element);
+    }
+  });
+
   test('a paste with no editable element focused does nothing', async () => {
     const { page } = await articleWith('Paragraph');
     await page.locator('.__float').click({ position: { x: 1, y: 1 } });
-    await paste(page, 'stray');
+    await paste(page, 'stray', '<b>stray</b>');
     assert.equal((await article(page))[1].text, 'Type Paragraph Here');
     assert.equal(await page.getByText('stray').count(), 0);
   });

@@ -10,5 +10,7 @@ export default {
   toolbar: TableController,
   picker: { label: 'Table', group: 'Text' },
   icon: Icon,
+  // Its text is markup: a paste keeps the editor's own formatting.
+  pastesFormatting: true,
   textSlots: cellTexts,
 };
