@@ -883,4 +883,43 @@ describe('screenshot', { timeout: 180_000 }, () => {
       await page.screenshot({ path: new URL('../../docs/screenshot.png', import.meta.url).pathname });
     }
   });
+
+  // The toolbars' states and commands, a link's address and a picture on its way,
+  // at the narrow band and the two usual window sizes.
+  for (const [width, height] of [[760, 600], [1024, 800], [1200, 800]]) {
+    test(`toolbars, a link's address and a loading picture at ${width} by ${height}`, async () => {
+      const { page } = await editor({ width, height });
+      const size = `${width}x${height}`;
+      const sample = sampleArticle();
+      sample[2].text = 'Some <b>bold</b> words and <a href="https://example.org/seals" target="_blank">a link</a>.';
+      await openArticle(page, '/docs.article', sample);
+      await page.evaluate(() => { document.querySelector('#app')._vnode.component.proxy.notices = []; });
+      const select = async (i) => {
+        await page.evaluate((i) => setBlock(document.querySelector('#app')._vnode.component.proxy.blocks[i]), i);
+        await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+      };
+      await select(1);
+      assert.equal(await page.getByRole('button', { name: 'Bold', exact: true }).getAttribute('aria-pressed'), 'true');
+      await screenshot(page, `heading-toolbar-${size}`);
+      await page.locator('.__lists li:first-child p').click();
+      await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+      assert.equal(await page.getByRole('button', { name: 'Remove item' }).isEnabled(), true);
+      await screenshot(page, `list-toolbar-${size}`);
+      await page.getByText('a link').hover();
+      await screenshot(page, `link-address-${size}`);
+      await select(6);
+      await page.locator('.__image').evaluate((el) => el.scrollIntoView({ block: 'center' }));
+      await page.evaluate((bytes) => {
+        window.__fake.files['/home/ann/seal.png'] = { bytes };
+        window.__fake.openAnswers.push('/home/ann/seal.png');
+        window.__fake.hold('/home/ann/seal.png');
+      }, [...Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')]);
+      await page.getByRole('button', { name: 'Choose picture' }).click();
+      const note = page.locator('.__image [role="status"]');
+      await note.waitFor();
+      await screenshot(page, `picture-loading-${size}`);
+      await page.evaluate(() => window.__fake.release('/home/ann/seal.png'));
+      await note.waitFor({ state: 'detached' });
+    });
+  }
 });
