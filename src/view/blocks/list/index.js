@@ -11,6 +11,8 @@ export default {
   toolbar: ListController,
   picker: { label: 'List', group: 'Text' },
   icon: Icon,
+  // Its text is markup: a paste keeps the editor's own formatting.
+  pastesFormatting: true,
   textSlots: itemTexts,
   // "-" items, or "1." items for a numbered style.
   markdown: (record, md) => {

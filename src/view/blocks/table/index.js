@@ -11,6 +11,8 @@ export default {
   toolbar: TableController,
   picker: { label: 'Table', group: 'Text' },
   icon: Icon,
+  // Its text is markup: a paste keeps the editor's own formatting.
+  pastesFormatting: true,
   textSlots: cellTexts,
   // A pipe table whose first row is its head, `columns` cells wide.
   markdown: (record, md) => {
