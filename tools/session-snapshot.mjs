@@ -21,12 +21,13 @@ await page.clock.setFixedTime(new Date(start));
 
 const steps = [];
 // The notices are left out: they leave on a timer, whose firing depends on how
-// fast the machine runs the steps.
+// fast the machine runs the steps. Object URLs are new on every run, so only their
+// scheme is kept.
 const snap = async (name) => {
   const dom = await page.locator('#app').evaluate((app) => {
     const copy = app.cloneNode(true);
     copy.querySelector('.__popups')?.replaceChildren();
-    return copy.innerHTML;
+    return copy.innerHTML.replace(/"blob:[^"]*"/g, '"blob:"');
   });
   steps.push({ name, dom });
 };
@@ -96,7 +97,7 @@ await page.evaluate(() => {
   window.__fake.openAnswers.push('/pics/dot.png');
 });
 await click(page.getByRole('button', { name: 'Choose picture' }));
-await page.waitForFunction(() => document.querySelector('.__image img').src.startsWith('data:'));
+await page.waitForFunction(() => /^(data|blob):/.test(document.querySelector('.__image img').src));
 await click(page.getByRole('button', { name: 'Edit Meta' }));
 await page.locator('#meta-title').fill('The title');
 await page.locator('#meta-author').fill('Ann');

@@ -617,10 +617,28 @@ describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
     }, png);
     await page.getByRole('button', { name: 'Choose picture' }).click();
     const expected = 'data:image/png;base64,' + Buffer.from(png).toString('base64');
-    await page.waitForFunction((src) => document.querySelector('.__image img').getAttribute('src') === src, expected);
+    // The record takes the data URL; the view shows the bytes read, through an
+    // object URL, and the picture decodes from it.
+    await page.waitForFunction(() => document.querySelector('.__image img').getAttribute('src').startsWith('blob:'));
+    await page.waitForFunction(() => document.querySelector('.__image img').naturalWidth === 1);
     assert.equal((await article(page))[1].url, expected);
     const [pick] = await page.evaluate(() => window.__fake.calls.filter((c) => c.op === 'pickOpenPath'));
     assert.deepEqual(pick.args[0], { multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg', 'gif', 'webp'] }] });
+    // Undo shows the picture before; redo the bytes again.
+    const shown = await page.locator('.__image img').getAttribute('src');
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction(() => document.querySelector('.__image img').getAttribute('src') === '/assets/img/placeholder.png');
+    await page.keyboard.press('Control+Shift+z');
+    await page.waitForFunction((src) => document.querySelector('.__image img').getAttribute('src') === src, shown);
+    // The object URL goes with its block.
+    await page.evaluate(() => {
+      window.__revoked = [];
+      const revoke = URL.revokeObjectURL;
+      URL.revokeObjectURL = (url) => { window.__revoked.push(url); revoke.call(URL, url); };
+    });
+    await page.evaluate(() => window.deleteBlock(1));
+    await page.locator('.__image').waitFor({ state: 'detached' });
+    assert.deepEqual(await page.evaluate(() => window.__revoked), [shown]);
   });
 
   // A click on the default picture, or Enter or Space with the focus on it, chooses
@@ -641,8 +659,8 @@ describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
       }, png);
       await press(page);
       const expected = 'data:image/png;base64,' + Buffer.from(png).toString('base64');
-      await page.waitForFunction((src) => document.querySelector('.__image img').getAttribute('src') === src, expected);
-      assert.deepEqual(await picks(), [{ multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }] }]);
+      await page.waitForFunction(() => document.querySelector('.__image img').naturalWidth === 1);
+      assert.deepEqual(await picks(), [{ multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg', 'gif', 'webp'] }] }]);
       assert.equal((await article(page))[1].url, expected);
       assert.equal(await page.locator('.__image.__active').count(), 1, 'the picture block is selected');
       // Now a picture of the user's: no longer a button, and a click only selects.

@@ -77,7 +77,7 @@ const cases = {
     await page.evaluate((dot) => { window.__fake.files['/pics/dot.png'] = { base64: dot }; window.__fake.openAnswers.push('/pics/dot.png'); }, dot);
     await select(page, 6);
     await page.getByRole('button', { name: 'Choose picture' }).click();
-    await page.waitForFunction(() => document.querySelector('.__image img').src.startsWith('data:'));
+    await page.waitForFunction(() => document.querySelector('.__image img').src.startsWith('blob:'));
   },
   'adding a block': async (page) => pickBlock(page, 'Code'),
   'inserting a block after the selected one': async (page) => {

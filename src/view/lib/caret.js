@@ -2,6 +2,7 @@
 // its start or end, or over all of its text.
 import { state } from '../store/article.js';
 import { rawOf } from './values.js';
+import { buildViewAt } from './view-building.js';
 
 // The block list lays its views out in sections of a fixed size, each view inside a
 // wrapper of its own (the metadata record's wrapper stays empty), so a record's frame
@@ -12,12 +13,15 @@ function sectionsElement() {
   return document.querySelector('.__page > div');
 }
 
-// The frame of a record's view, or null when it has none in the document.
+// The frame of a record's view, or null when it has none in the document. A long
+// article's views are built a few at a time; the section of one asked for here is
+// built at once.
 export function frameOf(record) {
   if (!state.blocks) return null;
   const at = rawOf(state.blocks).indexOf(rawOf(record));
   const list = sectionsElement();
   if (at < 0 || !list) return null;
+  buildViewAt(at);
   const section = list.children[Math.floor(at / SECTION_SIZE)];
   const wrapper = section && section.children[at % SECTION_SIZE];
   const frame = wrapper && wrapper.firstElementChild;

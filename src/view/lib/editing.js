@@ -3,6 +3,7 @@
 import { isObject, isCancel, failureReason } from './values.js';
 import { LINK_SCHEMES } from './markup.js';
 import { store } from '../store/article.js';
+import { showBytes } from '../blocks/image/shown-pictures.js';
 
 export const IMAGE_FILTER = [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg', 'gif', 'webp'] }];
 
@@ -135,7 +136,8 @@ export const isDefaultPicture = (url) => url === DEFAULT_PICTURE;
 // Asks for a picture file and embeds it in the picture block `block`: the record
 // held when the choice began gets it, even if another block is selected meanwhile.
 export function chooseBlockPicture(block) {
-  return choosePicture((path) => store.embedPicture(block, path));
+  // The view shows the bytes read, not the data URL made of them.
+  return choosePicture((path) => store.embedPicture(block, path, (url, bytes) => showBytes(block, url, bytes)));
 }
 
 // Called when the element `img` has loaded what `record` holds (or failed to): once

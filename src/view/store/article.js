@@ -608,23 +608,24 @@ export const store = {
   // metadata's `featured`. The record held when the choice began gets it, as one step.
   // While the file is read and encoded, and until the view has shown the new
   // picture, the record's picture is marked as on its way (`pictureState`).
-  async embedPicture(record, path) {
+  // `shown(url, bytes)`, when given, hears the new data URL and the bytes it was
+  // made of just before the record takes it (a view may show the bytes). Nothing
+  // changes unless the whole file was read and encoded, and is a picture.
+  async embedPicture(record, path, shown = null) {
     const field = record.type === 'image' ? 'url' : 'featured';
     const before = record[field];
     const key = rawOf(record);
     pictureWork.set(key, 'reading');
+    let after;
     try {
-      if (record.type === 'image') {
-        await record.saveImage(null, path);
-      } else {
-        const bytes = await window.bridge.readBytes(path);
-        record.featured = `data:${Editor.pictureType(bytes)};base64,` + _arrayBufferToBase64(bytes);
-      }
+      const bytes = await window.bridge.readBytes(path);
+      after = `data:${Editor.pictureType(bytes)};base64,` + _arrayBufferToBase64(bytes);
+      if (shown) shown(after, bytes);
+      record[field] = after;
     } catch (err) {
       pictureWork.delete(key);
       throw err;
     }
-    const after = record[field];
     // The same picture again: the element has nothing new to decode.
     if (after === before) pictureWork.delete(key);
     else pictureWork.set(key, 'showing');
