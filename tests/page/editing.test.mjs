@@ -730,8 +730,10 @@ describe('pictures and the metadata drawer', { timeout: 180_000 }, () => {
       assert.equal(place.field(await article(page)), embedded);
       const shown = await page.locator(`${place.scope} img`).evaluate((img) => [img.complete, img.naturalWidth]);
       assert.deepEqual(shown, [true, 1200]);
-      // The note goes only once the new picture (1200 pixels wide) can be drawn.
-      assert.deepEqual(whenGone, { src: embedded, complete: true, width: 1200 });
+      // The note goes only once the new picture (1200 pixels wide) can be drawn: the
+      // record's data URL, or (in a picture block) the bytes read, through an object URL.
+      assert.ok(whenGone.src === embedded || whenGone.src.startsWith('blob:'), whenGone.src.slice(0, 40));
+      assert.deepEqual({ complete: whenGone.complete, width: whenGone.width }, { complete: true, width: 1200 });
     });
   }
 

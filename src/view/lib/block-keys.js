@@ -158,11 +158,8 @@ export function onBlockKey(e) {
   if (!isTextType(record)) return;
 
   if (key === 'Enter') {
-    if (e.shiftKey) {
-      // A heading is one line; a paragraph takes the engine's line break.
-      if (record.type === 'heading') e.preventDefault();
-      return;
-    }
+    // Shift+Enter is the engine's line break, in a heading as in a paragraph.
+    if (e.shiftKey) return;
     e.preventDefault();
     if (!range) return;
     let head;
@@ -278,7 +275,13 @@ function tableKey(e, where) {
 
 // A new item or cell, and a new text block, hold their placeholder as real text (the
 // file saves it so); when the caret enters one, the placeholder is selected, so that
-// typing replaces it.
+// typing replaces it. Entered with the pointer, the selection is made once the click
+// has put its caret (a drag that selects something is left alone); entered from the
+// keyboard, at once.
+let pointerDown = false;
+document.addEventListener('pointerdown', () => { pointerDown = true; }, true);
+document.addEventListener('click', () => { pointerDown = false; }, true);
+
 export function onBlockFocus(e) {
   const where = whereIs(e.target);
   if (!where || !where.el) return;
@@ -286,8 +289,12 @@ export function onBlockFocus(e) {
   const text = piece ? piece.text : record.text;
   const placeholder = piece ? 'Type Here' : record.placeholder;
   if (typeof text !== 'string' || text !== placeholder || !text) return;
-  // After the click that brought the focus has put its caret.
-  setTimeout(() => {
-    if (document.activeElement === el && el.textContent === placeholder) placeIn(el, 'all');
-  }, 0);
+  const select = () => {
+    const selection = document.getSelection();
+    if (document.activeElement === el && el.textContent === placeholder && selection && selection.isCollapsed) {
+      placeIn(el, 'all');
+    }
+  };
+  if (pointerDown) el.addEventListener('click', select, { once: true });
+  else setTimeout(select, 0);
 }
