@@ -234,6 +234,22 @@ function codeKey(e, where, range) {
 
 function listKey(e, where, range) {
   const { record, piece, el } = where;
+  // Backspace in an empty item takes it out; the caret goes to the end of the one before.
+  if (e.key === 'Backspace' && piece && range && el.textContent === '' && !e.shiftKey) {
+    e.preventDefault();
+    const items = asArray(record.list).filter(isObject);
+    const before = items[items.indexOf(piece) - 1];
+    store.removeItem(record, piece);
+    if (before) {
+      (async () => {
+        await Promise.resolve();
+        await new Promise((r) => requestAnimationFrame(r));
+        const target = frameOf(record)?.querySelector(`.list_${CSS.escape(String(before.id))}`);
+        if (target) { store.choosePiece(record, 'selected', before); placeIn(target, 'end'); }
+      })();
+    }
+    return;
+  }
   if (e.key !== 'Enter' || e.shiftKey || !piece || !range) return;
   e.preventDefault();
   const items = asArray(record.list).filter(isObject);
@@ -255,6 +271,18 @@ function listKey(e, where, range) {
 
 function tableKey(e, where) {
   const { record, el } = where;
+  // Backspace in the last row, when every cell of it is empty, takes the row out.
+  if (e.key === 'Backspace' && el.tagName === 'TD' && !e.shiftKey) {
+    const tr = el.parentElement;
+    const rows = asArray(record.data).filter(isObject);
+    const row = rows[tr.sectionRowIndex];
+    const last = row && rows[rows.length - 1] === row;
+    const empty = [...tr.children].every((td) => td.textContent === '');
+    if (!last || !empty) return;
+    e.preventDefault();
+    store.removeRow(record, row);
+    return;
+  }
   if (e.key !== 'Tab' || el.tagName !== 'TD') return;
   e.preventDefault();
   const frame = frameOf(record);
