@@ -85,7 +85,7 @@ function installHelpers() {
       try {
         const clicked = Date.now();
         document.querySelector('button[aria-label="Choose picture"]').click();
-        await until(() => set && (img.getAttribute('src') || '').startsWith('data:'), 'the picture to be embedded');
+        await until(() => set && /^(data|blob):/.test(img.getAttribute('src') || ''), 'the picture to be embedded');
         return { clicked, end: set, shown: Date.now(), length: value.length, srcLength: img.getAttribute('src').length };
       } finally {
         Object.defineProperty(record, 'url', { value, writable: true, configurable: true, enumerable: true });

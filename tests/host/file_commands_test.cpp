@@ -260,6 +260,9 @@ TEST(WriteAtomically, FollowsLinkChainsButRefusesLoopsAndKeepsEveryLink) {
 // of ours. A save follows such a link only where the kernel's rule for shared folders
 // would: when the link is ours or the folder owner's. Needs root to give files away.
 TEST(WriteAtomically, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   const uid_t me = ::geteuid();
   const uid_t other = 65534;  // nobody
@@ -305,11 +308,15 @@ TEST(WriteAtomically, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what << ": the link was replaced";
   }
+#endif
 }
 
 // The rule holds for every link of a chain, not only the first: my own link that leads
 // through another user's link in a shared folder is refused too.
 TEST(WriteAtomically, RefusesAChainThatPassesThroughAnotherUsersSharedLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   TempFolder folder;
   write_file(folder / "mine.article", "my words");
@@ -324,6 +331,7 @@ TEST(WriteAtomically, RefusesAChainThatPassesThroughAnotherUsersSharedLink) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("a link that another user made in a shared folder"), std::string::npos) << *failure;
   EXPECT_EQ(read_file(folder / "mine.article"), "my words");
+#endif
 }
 
 TEST(WriteAtomically, ASuccessfulSaveClearsTempFilesThatKilledSavesLeft) {

@@ -186,7 +186,8 @@ describe('writing an article, saving it and opening it again', { timeout: 300000
     await addBlock(screen, 'Image', 'image');
     app.setDialogs([pictures.png]);
     await press(screen, 'Choose picture');
-    await waitFor(() => screen.js(`return ${el('.__active img')}.src.startsWith('data:')`), { what: 'the chosen picture' });
+    // The view shows the bytes read (an object URL) while the record takes the data URL.
+    await waitFor(() => screen.js(`return /^(data|blob):/.test(${el('.__active img')}.src)`), { what: 'the chosen picture' });
 
     await addBlock(screen, 'List', 'list');
     for (let i = 0; i < 2; i++) await screen.click(byText('.__active a', 'Add New Item'));

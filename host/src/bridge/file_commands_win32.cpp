@@ -245,7 +245,10 @@ Outcome read_text(const std::string& path) {
   return Outcome::of_text(std::move(outcome.data));
 }
 
-std::optional<std::string> write_atomically(const std::string& requested, std::string_view bytes) {
+// `access` asks for a file only its owner may read (recovery copies); on Windows that is
+// what the user's own profile folders give by their inherited rights, so it changes
+// nothing here.
+std::optional<std::string> write_atomically(const std::string& requested, std::string_view bytes, Access) {
   if (auto refused = check_path(requested)) return refused;
   if (is_separator(requested.back())) return failure_text(requested, kIsAFolder);
 
