@@ -270,6 +270,9 @@ TEST_F(BridgeTest, OpenDialogAnswersAPathAListOrNull) {
 // The page's file operations reach only the paths the user chose; everything else is
 // refused with the same text, whichever operation asks and whatever the path holds.
 TEST_F(BridgeTest, FileOperationsReachOnlyThePathsTheUserChose) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX paths (/proc, /home, /root); the grant rules are the same code for Windows paths";
+#endif
   TempFolder folder;
   const std::string chosen = folder / "chosen.article";
   write_file(chosen, "chosen");
@@ -329,6 +332,9 @@ TEST_F(BridgeTest, FileOperationsReachOnlyThePathsTheUserChose) {
 
 // Granting is only for paths an operation would take, normalised the same way.
 TEST_F(BridgeTest, GrantNormalisesAndRefusesWhatNoOperationTakes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX paths (/proc, /home, /root); the grant rules are the same code for Windows paths";
+#endif
   EXPECT_TRUE(bridge_.grant("/home/ann//notes/./draft.article"));
   EXPECT_TRUE(bridge_.granted("/home/ann/notes/draft.article"));
   EXPECT_TRUE(bridge_.granted("/home/ann/notes//draft.article/"));
