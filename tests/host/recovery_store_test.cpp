@@ -125,6 +125,7 @@ TEST(RecoveryStore, ACopyIsOfferedOnceItsProcessIsKilled) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ::close(ready[0]);
     Store store(folder.path());
     const bool saved = !store.save("unsaved work", "/home/ann/draft.article");
     const std::string id = saved ? store.id() : std::string(16, '-');
@@ -132,6 +133,15 @@ TEST(RecoveryStore, ACopyIsOfferedOnceItsProcessIsKilled) {
     ::pause();
     std::_Exit(0);
   }
+  // Whatever fails below, the child does not outlive the test.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{child};
   ::close(ready[1]);
   std::string id(16, '\0');
   ASSERT_EQ(::read(ready[0], id.data(), id.size()), 16);
@@ -145,6 +155,7 @@ TEST(RecoveryStore, ACopyIsOfferedOnceItsProcessIsKilled) {
 
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
+  reaper.pid = 0;
   const std::vector<Listing> copies = listed(caller);
   ASSERT_EQ(ids_of(copies), std::vector<std::string>{id});
   EXPECT_EQ(copies[0].name, "draft.article");
