@@ -203,6 +203,11 @@ describe('the caret follows the work', { timeout: 120_000 }, () => {
     await page.locator('.__slash_menu').waitFor({ state: 'detached' });
     const blocks = await article(page);
     assert.equal(blocks[1].type, 'code');
+    // The caret goes into the new view once it is drawn, a frame after the menu closes.
+    await page.waitForFunction(() => {
+      const n = getSelection().anchorNode;
+      return n && (n.nodeType === 1 ? n : n.parentElement).closest('[contenteditable="true"]');
+    });
     assert.equal((await caret(page)).selected, '// Code Here');
   });
 });
