@@ -27,7 +27,8 @@ const pairsFor = (normal) => (args.pairs ? Number(args.pairs) : args.quick ? 2 :
 
 const ROWS = [
   ['startup', 1.10], ['idle_memory', 1.05], ['program_size', 1.0], ['open_5000', 0.15],
-  ['keystroke_scaling', 1.2], ['undo_scaling', 1.2], ['find_5000', 3], ['save_big', 1.5], ['open_big', 1.5], ['embed_picture', 2.0],
+  ['keystroke_scaling', 1.2], ['undo_scaling', 1.2], ['find_5000', 3], ['save_big', 1.5], ['open_big', 1.5], ['export_html', 1.5],
+  ['embed_picture', 2.0],
 ];
 
 const results = new Map();
@@ -105,10 +106,10 @@ async function main() {
     await browser.close();
   }
 
-  if (wanted('startup', 'idle_memory', 'save_big', 'open_big', 'embed_picture')) {
+  if (wanted('startup', 'idle_memory', 'save_big', 'open_big', 'export_html', 'embed_picture')) {
     const x = await startXvfb();
     await attempt(['startup', 'idle_memory'], () => startupRows({ server, display: x.display, pairs: pairsFor(7), log: log('startup') }));
-    await attempt(['save_big', 'open_big', 'embed_picture'], () => programRows({
+    await attempt(['save_big', 'open_big', 'export_html', 'embed_picture'], () => programRows({
       display: x.display, inputs, pairs: pairsFor(3), wanted, log: log('program'),
     }));
     await x.close();

@@ -17,9 +17,12 @@ else()
 endif()
 add_library(velto-core STATIC
   src/app/custom_commands.cpp
+  src/app/spelling.cpp
+  src/app/start_files.cpp
   src/assets/page_files.cpp
   src/bridge/base64.cpp
   src/bridge/bridge.cpp
+  src/bridge/desktop_commands.cpp
   src/bridge/json.cpp
   src/bridge/recovery_store.cpp
   src/bridge/scripted_host.cpp

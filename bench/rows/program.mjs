@@ -1,13 +1,14 @@
 // Rows measured in the real program (the automation build, driven through WebDriver
-// with scripted file dialogs): save_big, open_big and embed_picture.
+// with scripted file dialogs): save_big, open_big, export_html and embed_picture.
 //
 // How a time is taken, from outside the program as far as possible:
 //   start  the moment the scripted dialog answered. The dialog stand-in takes its answer
 //          by rewriting the script file (atomically), so the file's mtime is that moment.
 //   end    Date.now() in the page when the result is visible: every block view in the
 //          document and a frame painted after it (open), the "Saved To" notice, which
-//          the page raises only once the host has written the file (save), or the
-//          picture record's url holding the data URL (embed).
+//          the page raises only once the host has written the file (save), the
+//          "Exported To" notice, raised likewise (export), or the picture record's url
+//          holding the data URL (embed).
 // Both are readings of the system's wall clock, so they compare directly.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -49,13 +50,33 @@ function installHelpers() {
       await painted();
       return { clicked, end: Date.now(), shown: shown() };
     },
+    // An entry of the file menu ("Save As…", "Export…"), clicked as a user does.
+    async fromFileMenu(label) {
+      const item = () => [...document.querySelectorAll('.__file_menu_list button')]
+        .find((b) => b.textContent.trim().startsWith(label));
+      document.querySelector('.__file_menu > button').click();
+      await until(item, 'the file menu');
+      const clicked = Date.now();
+      item().click();
+      return clicked;
+    },
+    // "Save As…": the article opened from a file has that file, which "Save" would
+    // write without asking; the row times the save to the name the dialog answers.
     async save(target) {
       const notices = () => [...document.querySelectorAll('.__popups')].map((el) => el.textContent).join('\n');
-      const clicked = Date.now();
-      button('Save').click();
+      const clicked = await window.__bench.fromFileMenu('Save As');
       await until(() => notices().includes(`Saved To ${target}`) || /Could not save/.test(notices()), 'the save notice');
       const end = Date.now();
       if (/Could not save/.test(notices())) throw new Error(notices());
+      return { clicked, end };
+    },
+    // The dialog's answer names an HTML file.
+    async exportAs(target) {
+      const notices = () => [...document.querySelectorAll('.__popups')].map((el) => el.textContent).join('\n');
+      const clicked = await window.__bench.fromFileMenu('Export');
+      await until(() => notices().includes(`Exported To ${target}`) || /Could not export/.test(notices()), 'the export notice');
+      const end = Date.now();
+      if (/Could not export/.test(notices())) throw new Error(notices());
       return { clicked, end };
     },
     // A picture block, selected, so that its toolbar shows the picture button.
@@ -133,9 +154,10 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
     app.setDialogs([]);
     await inPage(app, async (p) => { window.__benchText = await window.bridge.readText(p); return window.__benchText.length; }, big);
 
-    const rows = { open: { a: [], b: [] }, save: { a: [], b: [] }, embed: { a: [], b: [] } };
-    const extra = { save: [], open: [], embed: [] };
-    const doOpenSave = wanted('open_big', 'save_big');
+    const rows = { open: { a: [], b: [] }, save: { a: [], b: [] }, exportHtml: { a: [], b: [] }, embed: { a: [], b: [] } };
+    const extra = { save: [], open: [], exportHtml: [], embed: [] };
+    const doExport = wanted('export_html');
+    const doOpenSave = doExport || wanted('open_big', 'save_big');
     const doEmbed = wanted('embed_picture');
     for (let i = 0; i <= pairs; i++) {
       const kept = i > 0; // the first round warms the engine up and is not recorded
@@ -183,6 +205,20 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
         const saveB = stringify.ms + write;
         fs.rmSync(copy);
         fs.rmSync(target);
+
+        // export_html: the same article exported as one HTML file, against the save of it
+        // just timed: both turn the whole article into one text and write it atomically.
+        let exportA = null;
+        if (doExport) {
+          const html = path.join(work, `exported-${i}.html`);
+          app.setDialogs([html]);
+          const x = await inPage(app, (p) => window.__bench.exportAs(p), html);
+          exportA = x.end - answeredAt(app, x.clicked);
+          const htmlBytes = fs.statSync(html).size;
+          fs.rmSync(html);
+          log(`${label}: export ${exportA.toFixed(0)} ms (${(htmlBytes / 2 ** 20).toFixed(1)} MiB) vs save ${saveA.toFixed(0)} ms`);
+          if (kept) { rows.exportHtml.a.push(exportA); rows.exportHtml.b.push(saveA); extra.exportHtml.push(htmlBytes); }
+        }
         log(`${label}: open ${openA.toFixed(0)} vs ${openB.toFixed(0)} ms (read ${read.toFixed(0)} + parse ${parse.toFixed(0)}), ` +
           `save ${saveA.toFixed(0)} vs ${saveB.toFixed(0)} ms (stringify ${stringify.ms.toFixed(0)} + write ${write.toFixed(0)}; flush ${flush.toFixed(0)})`);
         if (kept) {
@@ -228,6 +264,9 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
         unit: 'ms',
         reference_parts_ms: { read: median(extra.open.map((x) => x.read)), parse: median(extra.open.map((x) => x.parse)) },
       }));
+    }
+    if (doExport) {
+      out.push(summarize('export_html', 1.5, rows.exportHtml, { unit: 'ms', bytes: extra.exportHtml[0] }));
     }
     if (doEmbed) {
       out.push(summarize('embed_picture', 2.0, rows.embed, {

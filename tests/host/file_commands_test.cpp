@@ -407,6 +407,90 @@ TEST(WriteAtomically, LeavesTheOldFileOnAReadOnlyFileSystem) {
 #endif
 }
 
+TEST(WriteExport, PutsThePicturesInTheFolderNamedAfterTheFilesStem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/notes.md", "/a/notes.assets"},       {"/a/notes", "/a/notes.assets"},
+      {"/a/my.notes.md", "/a/my.notes.assets"}, {"/a/.md", "/a/.md.assets"},
+      {"/notes.markdown", "/notes.assets"},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(assets_folder_of(path), folder) << path;
+
+  // A second export to the same file reuses the folder and replaces what it holds.
+  TempFolder folder;
+  ASSERT_EQ(write_export(folder / "notes.md", "first", {{"1.png", "one"}, {"2.png", "two"}}), std::nullopt);
+  ASSERT_EQ(write_export(folder / "notes.md", "second", {{"1.png", "uno"}}), std::nullopt);
+  EXPECT_EQ(read_file(folder / "notes.md"), "second");
+  EXPECT_EQ(read_file(folder / "notes.assets/1.png"), "uno");
+  EXPECT_EQ(list_names(folder / "notes.assets"), "1.png 2.png");
+  // Without pictures there is no folder to make.
+  ASSERT_EQ(write_export(folder / "plain.md", "text", {}), std::nullopt);
+  EXPECT_EQ(list_names(folder.path()), "notes.assets notes.md plain.md");
+}
+
+TEST(WriteExport, RefusesPictureNamesThatLeaveTheFolderAndWritesNothing) {
+  TempFolder folder;
+  const std::string names[] = {"", "a/b.png", "a\\b.png", "..", "../x.png", ".hidden.png", ".", "a..png",
+                               std::string("a\0b.png", 7)};
+  for (const std::string& name : names) {
+    const std::optional<std::string> failure = write_export(folder / "notes.md", "text", {{"1.png", "x"}, {name, "y"}});
+    EXPECT_TRUE(failure.has_value()) << name;
+    EXPECT_EQ(list_names(folder.path()), "") << name;
+  }
+  EXPECT_EQ(write_export(folder / "notes.md", "text", {{"1.png", "x"}, {"1.png", "y"}}),
+            "1.png: two pictures have this name");
+  EXPECT_EQ(write_export(folder / "notes.md", "text", {{"1.png", "x"}, {"/etc/x.png", "y"}}),
+            "/etc/x.png: a picture's name may not hold a separator or a NUL");
+  EXPECT_EQ(list_names(folder.path()), "");
+}
+
+TEST(WriteExport, TakesNoFileOrLinkForTheFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
+  TempFolder folder;
+  write_file(folder / "notes.assets", "a file");
+  EXPECT_EQ(write_export(folder / "notes.md", "text", {{"1.png", "x"}}), folder / "notes.assets: not a directory");
+  ::mkdir((folder / "elsewhere").c_str(), 0755);
+  ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), (folder / "linked.assets").c_str()), 0);
+  EXPECT_EQ(write_export(folder / "linked.md", "text", {{"1.png", "x"}}), folder / "linked.assets: not a directory");
+  EXPECT_EQ(list_names(folder / "elsewhere"), "");
+  EXPECT_EQ(write_export(folder.path(), "text", {{"1.png", "x"}}), folder.path() + ": is a directory");
+  EXPECT_EQ(list_names(folder.path()), "elsewhere linked.assets notes.assets");
+#endif
+}
+
+// The disk fills up half way: first with a picture, then with the text after the
+// pictures. Neither leaves a picture, the folder or a temporary file behind, and the
+// file that was there before stays whole.
+TEST(WriteExport, LeavesNoPartOfAFailedExportBehind) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoMounts;
+#else
+  TempFolder folder;
+  SmallTmpfs small(folder / "small");
+  if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the disk-full case is not tested";
+  const std::string path = small.path() + "/notes.md";
+  write_file(path, "old export");
+  const std::string big(200000, 'b');
+
+  std::optional<std::string> failure = write_export(path, "new", {{"1.png", "small"}, {"2.png", big}});
+  EXPECT_EQ(failure, small.path() + "/notes.assets/2.png: no space left on device");
+  EXPECT_EQ(list_names(small.path()), "notes.md");
+
+  failure = write_export(path, big, {{"1.png", "small"}, {"2.png", "also small"}});
+  EXPECT_EQ(failure, path + ": no space left on device");
+  EXPECT_EQ(list_names(small.path()), "notes.md");
+  EXPECT_EQ(read_file(path), "old export");
+
+  // Pictures an earlier export left are the user's files now; a failed export keeps them.
+  ASSERT_EQ(write_export(path, "fits", {{"1.png", "small"}}), std::nullopt);
+  failure = write_export(path, big, {{"1.png", "smaller"}, {"3.png", "new"}});
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(list_names(small.path() + "/notes.assets"), "1.png");
+  EXPECT_EQ(read_file(path), "fits");
+#endif
+}
+
 TEST(FolderOperations, ListCopyRenameCreateRemoveAndTest) {
 #ifdef _WIN32
   GTEST_SKIP() << kPosixListing;

@@ -54,6 +54,27 @@ describe('export as HTML', { timeout: 240_000 }, () => {
     assert.equal((await exported(page, '/out/b.html')).text, text, 'the same bytes every time');
   });
 
+  // A long picture leaves the markup for the checks and comes back after them (the
+  // export would crawl otherwise); what comes back must be the article's own bytes, and
+  // a picture the checks drop must stay dropped.
+  test('long embedded pictures come out byte for byte, in records and in text, and bad ones stay out', async () => {
+    const { page } = await editor();
+    const long = (seed) => Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * seed) % 256)).toString('base64');
+    const [record, inText, asText, bad, svg] = [long(7), long(11), long(13), long(17), long(19)];
+    const a = sampleArticle();
+    a[6].url = `data:image/png;base64,${record.slice(0, 2000)}\n${record.slice(2000)}`;
+    a[2].text = `Look <img src="data:image/jpeg;base64,${inText}"> at data:image/gif;base64,${asText} ` +
+      `and <img src="data:image/png;name=x;base64,${bad}"> <img src="data:image/svg+xml;base64,${svg}"> VeltoPicture0N0E`;
+    await openArticle(page, '/long.article', a);
+    const { text } = await exported(page, '/out/long.html');
+    assert.ok(text.includes(`src="${a[6].url}"`), 'the picture record');
+    assert.ok(text.includes(`<img src="data:image/jpeg;base64,${inText}">`), 'the picture in a text');
+    assert.ok(text.includes(` at data:image/gif;base64,${asText} and `), 'the address as text');
+    assert.ok(!text.includes(bad) && !text.includes(svg), 'a picture the checks drop');
+    assert.ok(text.includes('VeltoPicture0N0E'), 'a text that looks like a stand-in');
+    assert.equal((await exported(page, '/out/long2.html')).text, text, 'the same bytes every time');
+  });
+
   test('a fresh article exports the same bytes every time', async () => {
     const { page } = await editor();
     await createArticle(page);

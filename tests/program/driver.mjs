@@ -44,6 +44,20 @@
 // sender that holds the real token where only the page's own bridge should: a frame, or
 // page script hunting for it.
 //
+// The page's alert, confirm and prompt. The program shows them as its own small window;
+// under WebDriver the engine's dialog stays in their place, because WebDriver's alert
+// commands (GET /alert/text, POST /alert/accept, ...) reach only that one. With
+// VELTO_TEST_OWN_PAGE_DIALOGS=1 in env the program's own window is shown even then, to
+// be answered with real keys; each one shown adds a line "page <kind> <title>: <text>"
+// to the dialog log.
+//
+// Printing. With VELTO_TEST_PRINT_TO=<file.pdf> in env, bridge.print() prints into that
+// PDF file with no dialog; without it the desktop's print dialog opens.
+//
+// The desktop's recent list. GTK keeps it in $XDG_DATA_HOME/recently-used.xbel; each
+// launch gives the program a data folder of its own there (app.dataHome), so that no
+// run sees what another saved, unless a test passes the same folder on (env).
+//
 // Network. A WebDriver session manages the web view's network proxy from its own
 // capabilities, so the closed proxy that the normal build sends every request to is not in
 // force here; what a test of the network sees is the content-security policy, the
@@ -265,7 +279,8 @@ class App {
 //   dialogs      lines for the scripted dialogs (see above); [] answers every dialog "closed"
 //   env          more environment variables for the program
 //   binary       the program to start (default: the automation build)
-//   args         arguments for the program
+//   args         arguments for the program (files to open)
+//   cwd          the working folder of the driver, and so of the program
 //   scriptTimeoutMs  how long one run() may take in the page (default 15 s)
 //   startTimeoutMs   how long the session may take to start (default 30 s)
 // Where the page sits inside the program's window, for real X input: finds the window
@@ -284,7 +299,7 @@ export async function locatePage(app) {
 }
 
 export async function launch({
-  dialogs = [], env = {}, binary = automationBinary, args = [], scriptTimeoutMs = 15000, startTimeoutMs = 30000,
+  dialogs = [], env = {}, binary = automationBinary, args = [], cwd, scriptTimeoutMs = 15000, startTimeoutMs = 30000,
 } = {}) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing; build it with "make automation"`);
   if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) {
@@ -297,16 +312,18 @@ export async function launch({
     VELTO_TEST_DIALOGS: path.join(tempDir, 'dialogs'),
     VELTO_TEST_TOKEN_FILE: path.join(tempDir, 'token'),
     XDG_STATE_HOME: path.join(tempDir, 'state'),
+    XDG_DATA_HOME: path.join(tempDir, 'data'),
     ...env,
   };
   const driver = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
-    env: driverEnv, stdio: ['ignore', 'ignore', 'pipe'],
+    env: driverEnv, cwd, stdio: ['ignore', 'ignore', 'pipe'],
   });
   live.add(driver.pid);
   let driverLog = '';
   driver.stderr.on('data', (chunk) => { driverLog = (driverLog + chunk).slice(-4000); });
 
   const app = new App(driver, `http://127.0.0.1:${port}`, tempDir);
+  app.dataHome = driverEnv.XDG_DATA_HOME;
   app.setDialogs(dialogs);
   try {
     await waitFor(async () => {

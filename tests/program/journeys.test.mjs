@@ -445,17 +445,20 @@ describe('cancelled and failed opens and saves', { timeout: 300000 }, () => {
     }
   });
 
-  it('takes a file dropped on the window without replacing the page', async () => {
+  it('refuses a dropped file that is neither an article nor a picture, and keeps the page', async () => {
     await noticesGone(screen);
     const before = await screenState(screen);
-    const helper = await startHelper('drag', path.join(folder, 'kept.article'));
+    const text = path.join(folder, 'notes.txt');
+    fs.writeFileSync(text, 'plain notes');
+    const helper = await startHelper('drag', text);
     try {
       // The helper stands beside the editor's window, as a file manager would.
       xdo('windowmove', helper.window, 1400, 100);
       await sleep(300);
       await drag([1500, 200], [600, 400]);
       await waitFor(() => /dropped|cancelled/.test(helper.output()), { timeoutMs: 10000, what: 'the drag to end' });
-      assert.match(helper.output(), /dropped/, 'the window did not take the drop');
+      // Refused by the window, and not taken by the web view in its place either.
+      assert.match(helper.output(), /cancelled/, 'the window took the drop');
       await sleep(700);
       assert.deepEqual(await screenState(screen), before);
       assert.equal(await app.url(), 'velto://app/');

@@ -165,6 +165,7 @@ Bridge::Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands, r
       {"invoke", &Bridge::invoke},
       {"fileTicket", &Bridge::file_ticket},
   };
+  register_desktop_commands();
 }
 
 bool Bridge::authorised(const Sender& sender) const {
@@ -283,7 +284,10 @@ void Bridge::pick_open_path(const json::Value& args, Payload, Reply& reply) {
   host_.pick_open_path(filters_arg(args), args.find_bool("multiple", false),
                        [this, reply, multiple = args.find_bool("multiple", false)](auto chosen) {
                          if (!chosen || chosen->empty()) return reply(Outcome::of(nullptr));
-                         for (const std::string& path : *chosen) grant(path);
+                         for (const std::string& path : *chosen) {
+                           grant(path);
+                           remember_if_article(path);
+                         }
                          if (!multiple) return reply(Outcome::of(chosen->front()));
                          json::Value::Array list(chosen->begin(), chosen->end());
                          reply(Outcome::of(std::move(list)));
@@ -334,6 +338,7 @@ void Bridge::write_text(const json::Value& args, Payload payload, Reply& reply) 
   // The page's text arrives as UTF-8; bytes that are not UTF-8 did not come from it.
   if (!utf8::is_valid(*payload)) return reply(Outcome::failure(*path + ": the text is not valid UTF-8"));
   if (auto failure = files::write_atomically(*path, *payload)) return reply(Outcome::failure(*failure));
+  remember_if_article(*path);
   reply(Outcome::of(nullptr));
 }
 

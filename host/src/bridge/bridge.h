@@ -1,16 +1,16 @@
 // The page bridge's native side: one table of commands, one message format, and the
 // check that a message really comes from the page's top frame.
 //
-// A message is the UTF-8 JSON text {"id", "command", "args"} and, for writeText and
-// recovery.save, a raw payload: the text's UTF-8 bytes. Its answer is either the JSON text
-// {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, or, for the commands that
+// A message is the UTF-8 JSON text {"id", "command", "args"} and, for writeText,
+// recovery.save and writeExport, a raw payload: the text's UTF-8 bytes (writeExport's
+// pictures, as base64 text, go before them). Its answer is either the JSON text {"id",
+// "ok": true, "value"} or {"id", "ok": false, "error"}, or, for the commands that
 // give file contents, the contents themselves (bytes, or text checked to be UTF-8). File
 // contents thus never cross as JSON arrays of numbers.
 //
 // The page reaches this through two channels: POST requests to kEndpointKey for the small
 // commands, and the script-message handler kFileChannel for those that carry file
-// contents (readText, readBytes, writeText, recovery.save), whose payloads cross it in
-// one piece. A request to the endpoint is honoured
+// contents, whose payloads cross it in one piece. A request to the endpoint is honoured
 // when it carries the token, the view shows the app page, and the request was sent by
 // that page's own document, its top frame (authorised()). The engine offers the file
 // channel's handler to every frame and does not say which one posted, so a message there
@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/desktop.h"
 #include "bridge/json.h"
 #include "bridge/outcome.h"
 #include "bridge/recovery_store.h"
@@ -141,6 +142,9 @@ class Bridge {
   // asked the user already). Called after the answer has gone out, so it may destroy
   // the bridge only later, not from within the call.
   void on_close_window(std::function<void()> close) { close_window_ = std::move(close); }
+  // Printing and the recent list go to `desktop`, which must outlive the bridge. Until
+  // one is attached, print and recent.list reject, and nothing is remembered.
+  void attach_desktop(DesktopHost& desktop) { desktop_ = &desktop; }
 
   // A message's raw payload, when it has one. It is only read before dispatch returns,
   // so it may be a view of the caller's buffer.
@@ -193,6 +197,15 @@ class Bridge {
   void invoke(const json::Value& args, Payload payload, Reply& reply);
   void file_ticket(const json::Value& args, Payload payload, Reply& reply);
 
+  // Export, print and the recent list (desktop_commands.cpp).
+  void register_desktop_commands();
+  void write_export(const json::Value& args, Payload payload, Reply& reply);
+  void print(const json::Value& args, Payload payload, Reply& reply);
+  void recent_list(const json::Value& args, Payload payload, Reply& reply);
+  // Puts an article the user opened or saved on the desktop's recent list; other files
+  // (pictures, exports) are left off it.
+  void remember_if_article(const std::string& path);
+
   // The path argument `key` when the page may use it; otherwise the reply is sent and
   // nullptr returned.
   const std::string* path_arg(const json::Value& args, std::string_view key, Reply& reply) const;
@@ -208,6 +221,7 @@ class Bridge {
   std::set<std::string, std::less<>> granted_;
   // Tickets for the file channel not used yet, the oldest first.
   std::deque<std::string> tickets_;
+  DesktopHost* desktop_ = nullptr;
 };
 
 }  // namespace velto::bridge

@@ -40,9 +40,13 @@ std::optional<std::string> ScriptedHost::next_line() {
   return line;
 }
 
-void ScriptedHost::log(const std::string& line) {
-  std::ofstream out(script_path_ + ".log", std::ios::binary | std::ios::app);
+void append_dialog_log(const std::string& script_path, const std::string& line) {
+  std::ofstream out(script_path + ".log", std::ios::binary | std::ios::app);
   out << line << '\n';
+}
+
+void ScriptedHost::log(const std::string& line) {
+  append_dialog_log(script_path_, line);
 }
 
 void ScriptedHost::pick_open_path(const std::vector<FileFilter>& filters, bool multiple, PathsDone done) {

@@ -16,6 +16,10 @@
 //   confirm <title>: <text>      (ok/cancel)
 //   askToSave <text>             (save/discard/cancel)
 //   open <url>                   (a link that would have gone to the browser)
+//
+// The page's own alert, confirm and prompt are real windows even then (a test answers
+// them with real input); the automation build notes each one in the same log:
+//   page <alert|confirm|prompt|leave> <title>: <text>[ default=<prompt's default>]
 #pragma once
 
 #include <optional>
@@ -24,6 +28,9 @@
 #include "bridge/bridge.h"
 
 namespace velto::bridge {
+
+// Appends one line to the log beside the script file `script_path`.
+void append_dialog_log(const std::string& script_path, const std::string& line);
 
 class ScriptedHost : public BridgeHost {
  public:

@@ -49,6 +49,36 @@ function keepNothingToLoad(html) {
   return box.innerHTML;
 }
 
+// Embedded pictures are most of an article's bytes, and everything below reads each
+// attribute value whole, several times over (the record's render, the cleaner, the
+// address check). So a picture's base64 text leaves the markup before them, a short
+// stand-in of base64 letters in its place, and comes back into the cleaned markup
+// after them. The checks see the same kind of address, only shorter; a picture they
+// would drop is dropped with its stand-in. The stand-ins carry a fresh random mark, so
+// no text of the article can be mistaken for one.
+const SHORTEST_HIDDEN = 64;
+const DATA_PICTURE = new RegExp(`(data:image/(?:png|jpeg|gif|webp);base64,)([A-Za-z0-9+/=]{${SHORTEST_HIDDEN},})`, 'gi');
+
+function pictureStandIns() {
+  const mark = [...crypto.getRandomValues(new Uint32Array(2))].map((n) => n.toString(36)).join('x');
+  const hidden = [];
+  const standIn = (payload) => `VeltoPicture${mark}N${hidden.push(payload) - 1}E`;
+  const token = new RegExp(`VeltoPicture${mark}N(\\d+)E`, 'g');
+  return {
+    // The block to render: a picture record whose file is embedded renders with the
+    // stand-in instead of its data.
+    block(block) {
+      if (block.type !== 'image' || !embedded(block.url)) return block;
+      const comma = block.url.indexOf(',');
+      return Object.assign(Object.create(Object.getPrototypeOf(block)), block,
+        { url: block.url.slice(0, comma + 1) + standIn(block.url.slice(comma + 1)) });
+    },
+    // Pictures inside other markup (a text that holds one).
+    hide: (markup) => markup.replace(DATA_PICTURE, (whole, head, payload) => head + standIn(payload)),
+    restore: (markup) => markup.replace(token, (whole, index) => hidden[Number(index)]),
+  };
+}
+
 export function articleHtml(blocks) {
   const meta = blocks.find((b) => isObject(b) && b.type === 'meta') || {};
   const title = text(meta.title);
@@ -69,9 +99,11 @@ export function articleHtml(blocks) {
   const body = [];
   const featured = embedded(meta.featured);
   if (featured) body.push(`<img class="featured" src="${escape(meta.featured)}" alt="">`);
+  const pictures = pictureStandIns();
   for (const block of blocks) {
     if (!isObject(block) || block.type === 'meta' || typeof block.render !== 'function') continue;
-    body.push(keepNothingToLoad(markupCleaner.clean(block.render())));
+    const markup = pictures.hide(pictures.block(block).render());
+    body.push(pictures.restore(keepNothingToLoad(markupCleaner.clean(markup))));
   }
   return `<!doctype html>\n<html lang="en">\n<head>\n${heads.join('\n')}\n</head>\n<body>\n<article>\n${body.join('\n')}\n</article>\n</body>\n</html>\n`;
 }
