@@ -5,13 +5,14 @@ BUILD      ?= build
 AUTO_BUILD ?= $(BUILD)/automation
 BENCH_BUILD ?= $(BUILD)/bench
 ASAN_BUILD ?= $(BUILD)/asan
+WIN_BUILD  ?= $(BUILD)/windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
 .PHONY: all setup setup-test build automation bench-build run test test-model test-view test-host test-page test-program \
-        bench install package clean format
+        windows test-windows bench install package clean format
 
 all: build
 
@@ -40,6 +41,13 @@ bench-build: setup
 	@test -f $(BENCH_BUILD)/CMakeCache.txt || cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DVELTO_AUTOMATION=ON -DVELTO_BENCH_TRANSFER=ON -DVELTO_BUILD_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
+# The core and its unit tests for Windows, cross-compiled with mingw-w64 (no GTK, WebKit
+# or page in it). `make test-windows` builds them and runs them under Wine.
+windows: setup-test
+	@test -f $(WIN_BUILD)/CMakeCache.txt || cmake -S . -B $(WIN_BUILD) $(CMAKE_FLAGS) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-w64-x86_64.cmake
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "make run: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); start it from a desktop session or under xvfb-run" >&2; \
@@ -64,6 +72,9 @@ test-page: setup-test build
 
 test-program: setup-test build automation
 	xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 tests/program/
+
+test-windows: setup-test
+	WIN_BUILD=$(WIN_BUILD) tests/windows/run.sh
 
 bench: setup-test build automation bench-build
 	node bench/run.mjs

@@ -30,10 +30,11 @@ const ROWS = [
   ['startup', 1.10], ['idle_memory', 0.85], ['program_size', 1.0], ['open_5000', 0.15],
   ['keystroke_scaling', 1.2], ['undo_scaling', 1.2], ['find_5000', 3],
   ['open_first_screen', 1.5], ['open_all_built', null], ['typing_while_building', 1.5],
-  ['picture_shown', 1.5], ['save_big', 1.5], ['save_big_transfer', 1.2], ['open_big', 1.5], ['embed_picture', 2.0],
+  ['picture_shown', 1.5], ['save_big', 1.5], ['save_big_transfer', 1.2], ['open_big', 1.5], ['export_html', 1.5],
+  ['embed_picture', 2.0],
 ];
 const PROGRAM_ROWS = ['open_first_screen', 'open_all_built', 'typing_while_building', 'picture_shown', 'save_big',
-  'save_big_transfer', 'open_big', 'embed_picture'];
+  'save_big_transfer', 'open_big', 'export_html', 'embed_picture'];
 
 const results = new Map();
 const started = Date.now();

@@ -1,8 +1,8 @@
 # Installation rules and the Debian package.
 #
 # `cmake --install build --prefix P` lays the program out as a desktop application
-# under P: the program in bin/, the desktop entry, the AppStream metainfo and the
-# hicolor icons under share/. `cpack -G DEB` (run from the build folder) turns the same
+# under P: the program in bin/, the desktop entry, the AppStream metainfo, the MIME
+# package of the article file type and the hicolor icons under share/. `cpack -G DEB` (run from the build folder) turns the same
 # tree, with /usr as prefix, into a Debian package.
 #
 # Everything here is installed as the component "velto", and the package is built from
@@ -29,12 +29,20 @@ configure_file(${CMAKE_SOURCE_DIR}/data/app.desktop.in
   ${VELTO_DATA_BUILD_DIR}/${VELTO_APP_ID}.desktop @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/data/app.metainfo.xml.in
   ${VELTO_DATA_BUILD_DIR}/${VELTO_APP_ID}.metainfo.xml @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/app.mime.xml.in
+  ${VELTO_DATA_BUILD_DIR}/${VELTO_APP_ID}.xml @ONLY)
 
 install(FILES ${VELTO_DATA_BUILD_DIR}/${VELTO_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
   COMPONENT ${VELTO_INSTALL_COMPONENT})
 install(FILES ${VELTO_DATA_BUILD_DIR}/${VELTO_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+  COMPONENT ${VELTO_INSTALL_COMPONENT})
+# Only the package file: the database built from it (update-mime-database) belongs to
+# the system, which rebuilds it when packages add such files (dpkg triggers do that for
+# the .deb; after `make install`, run update-mime-database on <prefix>/share/mime).
+install(FILES ${VELTO_DATA_BUILD_DIR}/${VELTO_APP_ID}.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
   COMPONENT ${VELTO_INSTALL_COMPONENT})
 
 foreach(size IN LISTS VELTO_ICON_SIZES)
@@ -102,6 +110,9 @@ categories and featured picture are kept beside them.
 An article is saved as one stand-alone JSON file with its pictures embedded.
 The program uses no network and keeps no settings of its own.")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${velto_dep_gtk}, ${velto_dep_webkit}, ${velto_dep_brotli}")
+# The spelling check needs a dictionary (English when the locale names no language),
+# and the article file type takes effect once shared-mime-info reads the MIME package.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary, shared-mime-info")
 
 # dpkg-shlibdeps adds the C and C++ runtime (and repeats the libraries above with the
 # versions their symbols need). It is part of dpkg-dev; without it the explicit list

@@ -29,6 +29,7 @@ has_tests 'tests/program/*.test.mjs' && \
 [ -x tests/sanitize/run.sh ] && layer sanitizers tests/sanitize/run.sh
 [ -x tests/fuzz/smoke.sh ] && layer fuzz-smoke tests/fuzz/smoke.sh
 [ -x tests/install/run.sh ] && layer install tests/install/run.sh
+[ -x tests/windows/run.sh ] && layer windows tests/windows/run.sh
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -9,22 +9,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # What building and running need: compiler, CMake, GTK 4, WebKitGTK 6.0, Brotli,
-# GoogleTest (the C++ unit tests are part of the normal build).
+# GoogleTest (the C++ unit tests are part of the normal build), and the English
+# dictionary that the spelling check falls back to.
 packages=(
   build-essential cmake pkg-config git
   libgtk-4-dev libwebkitgtk-6.0-dev libbrotli-dev
   googletest libgtest-dev
+  hunspell-en-us
 )
 
 # What the tests add, with --test: Chromium (page tests), Xvfb + WebKitWebDriver +
-# xdotool + xwininfo (program tests), clang's runtime (fuzzing and sanitizers),
-# desktop-file-utils and appstream (install checks), mingw-w64 and icoutils (Windows
-# resources), ImageMagick (screenshots). A user who only runs the editor needs none.
+# xdotool + xwininfo (program tests), poppler-utils (reading a printed PDF back),
+# clang's runtime (fuzzing and sanitizers), desktop-file-utils, appstream,
+# shared-mime-info, xdg-utils and GLib's gio (install checks: the entry, the metainfo,
+# the article file type), mingw-w64 and icoutils (Windows resources and the core's
+# Windows build), Wine (its tests), ImageMagick (screenshots). A user who only runs the editor needs none.
 test_packages=(
   clang libclang-rt-14-dev
-  chromium xvfb xauth webkit2gtk-driver xdotool x11-utils imagemagick
-  desktop-file-utils appstream icoutils
+  chromium xvfb xauth webkit2gtk-driver xdotool x11-utils imagemagick poppler-utils
+  desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin icoutils
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-posix wine64
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=("${test_packages[@]}")

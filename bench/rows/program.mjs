@@ -1,6 +1,6 @@
 // Rows measured in the real program, driven through WebDriver with scripted file
 // dialogs: open_first_screen, open_all_built, open_big, save_big (and its second
-// reference, save_big_transfer), embed_picture, picture_shown and
+// reference, save_big_transfer), export_html, embed_picture, picture_shown and
 // typing_while_building.
 //
 // The program is the bench's own build (build/bench, `make bench-build`): the
@@ -17,7 +17,7 @@
 //          every view is built and a frame painted after it (open_all_built, and
 //          open_big, the same moment under the row's old name), the "Saved To"
 //          notice, which the page raises only once the host has written the file
-//          (save), the picture record's url holding the data URL (embed), or the
+//          (save), the "Exported To" notice, raised likewise (export), the picture record's url holding the data URL (embed), or the
 //          picture decoded in its <img> and a frame painted after it (picture_shown).
 // Both are readings of the system's wall clock, so they compare directly.
 import fs from 'node:fs';
@@ -94,18 +94,33 @@ function installHelpers() {
         sheet.removeEventListener('blocks-built', onBuilt);
       }
     },
-    // "Save As…" from the file menu: the opened article has a file of its own, which
-    // "Save" would write without asking.
+    // An entry of the file menu ("Save As…", "Export…"), clicked as a user does.
+    async fromFileMenu(label) {
+      const item = () => [...document.querySelectorAll('.__file_menu_list button')]
+        .find((b) => b.textContent.trim().startsWith(label));
+      document.querySelector('.__file_menu > button').click();
+      await until(item, 'the file menu');
+      const clicked = Date.now();
+      item().click();
+      return clicked;
+    },
+    // "Save As…": the article opened from a file has that file, which "Save" would
+    // write without asking; the row times the save to the name the dialog answers.
     async save(target) {
       const notices = () => [...document.querySelectorAll('.__popups')].map((el) => el.textContent).join('\n');
-      document.querySelector('.__file_menu button[aria-label="File"]').click();
-      await until(() => button('Save As…Ctrl+Shift+S'), 'the file menu');
-      const saveAs = button('Save As…Ctrl+Shift+S');
-      const clicked = Date.now();
-      saveAs.click();
+      const clicked = await window.__bench.fromFileMenu('Save As');
       await until(() => notices().includes(`Saved To ${target}`) || /Could not save/.test(notices()), 'the save notice');
       const end = Date.now();
       if (/Could not save/.test(notices())) throw new Error(notices());
+      return { clicked, end };
+    },
+    // The dialog's answer names an HTML file.
+    async exportAs(target) {
+      const notices = () => [...document.querySelectorAll('.__popups')].map((el) => el.textContent).join('\n');
+      const clicked = await window.__bench.fromFileMenu('Export');
+      await until(() => notices().includes(`Exported To ${target}`) || /Could not export/.test(notices()), 'the export notice');
+      const end = Date.now();
+      if (/Could not export/.test(notices())) throw new Error(notices());
       return { clicked, end };
     },
     // A picture block, selected, so that its toolbar shows the picture button.
@@ -249,8 +264,9 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
     app.setDialogs([]);
     await inPage(app, async (p) => { window.__benchText = await window.bridge.readText(p); return window.__benchText.length; }, big);
 
-    const runs = { open: [], save: [], embed: [], typing: [] };
-    const doOpenSave = wanted('open_first_screen', 'open_all_built', 'open_big', 'save_big', 'save_big_transfer');
+    const runs = { open: [], save: [], exportHtml: [], embed: [], typing: [] };
+    const doExport = wanted('export_html');
+    const doOpenSave = doExport || wanted('open_first_screen', 'open_all_built', 'open_big', 'save_big', 'save_big_transfer');
     const doEmbed = wanted('embed_picture', 'picture_shown');
     const doTyping = wanted('typing_while_building');
     for (let i = 0; i <= pairs; i++) {
@@ -308,6 +324,20 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
           `(read ${read.toFixed(0)} + parse ${parse.toFixed(0)}); save ${saveA.toFixed(0)} vs ${(stringify.ms + write).toFixed(0)} ms ` +
           `(stringify ${stringify.ms.toFixed(0)} + write ${write.toFixed(0)}), vs bare ${(bare.ms + write + flush).toFixed(0)} ms ` +
           `(transfer ${bare.ms.toFixed(0)} + write ${write.toFixed(0)} + flush ${flush.toFixed(0)})`);
+
+        // export_html: the same article exported as one HTML file, against the save of it
+        // just timed: both turn the whole article into one text and write it atomically.
+        let exportA = null;
+        if (doExport) {
+          const html = path.join(work, `exported-${i}.html`);
+          app.setDialogs([html]);
+          const x = await inPage(app, (p) => window.__bench.exportAs(p), html);
+          exportA = x.end - answeredAt(app, x.clicked);
+          const htmlBytes = fs.statSync(html).size;
+          fs.rmSync(html);
+          log(`${label}: export ${exportA.toFixed(0)} ms (${(htmlBytes / 2 ** 20).toFixed(1)} MiB) vs save ${saveA.toFixed(0)} ms`);
+          if (kept) runs.exportHtml.push({ a: exportA, b: saveA, bytes: htmlBytes });
+        }
         if (kept) {
           runs.open.push({ a: { first, all }, b: { ref: openRef }, read, parse, firstViews: o.firstViews });
           runs.save.push({ a: { ms: saveA }, b: { native: stringify.ms + write, bare: bare.ms + write + flush },
@@ -379,6 +409,11 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
       out.push(summarize('save_big_transfer', 1.2, { a: runs.save.map((x) => x.a.ms), b: runs.save.map((x) => x.b.bare) }, {
         unit: 'ms', bytes: runs.save[0].bytes,
         reference_parts_ms: { transfer: median(runs.save.map((x) => x.transfer)), write: extra.reference_parts_ms.write, flush: extra.flush_ms },
+      }));
+    }
+    if (runs.exportHtml.length) {
+      out.push(summarize('export_html', 1.5, { a: runs.exportHtml.map((x) => x.a), b: runs.exportHtml.map((x) => x.b) }, {
+        unit: 'ms', bytes: runs.exportHtml[0].bytes,
       }));
     }
     if (runs.embed.length) {

@@ -1,11 +1,17 @@
 // veltoEditor: a native window around the editor page. Start-up only assembles the
 // fixed context and hands it to the application shell.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/custom_commands.h"
 #include "app/settings.h"
+#include "app/start_files.h"
 #include "assets/page_table.h"
 #include "platform/shell.h"
 
@@ -17,19 +23,19 @@ int main(int argc, char** argv) {
       assets::kPageTable,
       {std::string(app::kSettings.product), std::string(app::kSettings.version_text)},
   };
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 #if VELTO_AUTOMATION
   // Only the build for tests looks at how it was started: WebKitWebDriver starts a
   // browser with the address of its inspector server in WEBKIT_INSPECTOR_SERVER (and
-  // some launchers add "--automation"). Everything else is ignored, as in any build.
+  // some launchers add "--automation", which is then no file to open).
   const char* inspector = std::getenv("WEBKIT_INSPECTOR_SERVER");
   context.automation = inspector && *inspector;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--automation") context.automation = true;
-  }
-#else
-  (void)argc;
-  (void)argv;
+  if (std::erase(args, std::string("--automation")) > 0) context.automation = true;
 #endif
+  // Every argument is a file to open, as the desktop entry's %F passes them.
+  char cwd[PATH_MAX];
+  context.open_paths = app::paths_to_open(args, ::getcwd(cwd, sizeof cwd) ? cwd : "/");
 
   platform::ShellBuilder builder;
   builder.on_command(app::run_custom_command);

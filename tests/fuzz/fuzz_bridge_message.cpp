@@ -4,8 +4,9 @@
 //
 // Commands that write, remove or read files are not run here: a fuzzer that can name
 // any path could damage the machine it runs on, or read /dev/zero forever. They are
-// decoded (the envelope below is the same parse) and then skipped. The dialogs and the
-// system browser are a fake host that answers at once.
+// decoded (the envelope below is the same parse) and then skipped. The bridge has no
+// recovery store here, so the recovery commands fail without touching any file. The
+// dialogs and the system browser are a fake host that answers at once.
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ class FakeHost : public bridge::BridgeHost {
   }
   void ask(const std::string&, const std::string&, bridge::Question, std::function<void(bool)> done) override {
     done(++turn % 2);
+  }
+  void ask_to_save(const std::string& message, std::function<void(bridge::SaveChoice)> done) override {
+    // The name is shown as text; the question keeps its own words around it.
+    FUZZ_CHECK(message.starts_with("Save changes to \u201c") && message.ends_with("\u201d before closing?"));
+    done(static_cast<bridge::SaveChoice>(++turn % 3));
   }
   std::optional<std::string> open_in_browser(const std::string& url) override {
     // Only web addresses may ever reach the system's browser.

@@ -20,7 +20,16 @@ TEST(Base64, EncodesTheStandardAlphabetWithPadding) {
       // Bytes that reach the last digits of the alphabet, and a NUL inside.
       {std::string("\xFB\xFF\xBF\x00\x3E", 5), "+/+/AD4="},
   };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(encode(bytes), text) << text;
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(encode(bytes), text) << text;
+    EXPECT_EQ(decode(text), bytes) << text;
+  }
+}
+
+TEST(Base64, DecodeRefusesWhatEncodeNeverWrites) {
+  for (const char* text : {"Zg=", "Zm9", "Z===", "=Zg=", "Zg==Zg==", "Zm9v\n", "Zm 9", "Zh==", "Zm9=", "Zm-_"}) {
+    EXPECT_EQ(decode(text), std::nullopt) << text;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/custom_commands.h"
+#include "bridge/path_commands.h"
 #include "temp_folder.h"
 
 namespace velto::bridge {
@@ -35,6 +38,10 @@ class FakeHost : public BridgeHost {
     ++asked_;
     done(answer_.value_or(question == Question::YesNo));
   }
+  void ask_to_save(const std::string& message, std::function<void(SaveChoice)> done) override {
+    shown_ = message;
+    save_choice_done_ = std::move(done);
+  }
   std::optional<std::string> open_in_browser(const std::string& url) override {
     opened_.push_back(url);
     return std::nullopt;
@@ -48,6 +55,7 @@ class FakeHost : public BridgeHost {
   int asked_ = 0;
   std::optional<bool> answer_;  // what the user answers a question; unset: yes to yes/no, cancel to ok/cancel
   std::vector<std::string> opened_;
+  std::function<void(SaveChoice)> save_choice_done_;
 };
 
 class BridgeTest : public ::testing::Test {
@@ -216,6 +224,7 @@ TEST_F(BridgeTest, SaveDialogAddsTheDefaultExtensionOnlyWhenTheNameHasNone) {
 TEST_F(BridgeTest, SaveDialogAsksBeforeTheAddedExtensionReplacesAFile) {
   TempFolder folder;
   write_file(folder / "draft.article", "kept");
+  write_file(folder / "caf\xC3\xA9.article", "kept");
   const std::string filters = R"({"filters":[{"name":"Article","extensions":["article"]}]})";
   struct Case {
     std::string chosen;
@@ -224,6 +233,7 @@ TEST_F(BridgeTest, SaveDialogAsksBeforeTheAddedExtensionReplacesAFile) {
     int asked;
   };
   const Case cases[] = {
+      {folder / "caf\xC3\xA9", false, json::Value(), 1},  // a name beyond ASCII is found too
       {folder / "draft", true, json::Value(folder / "draft.article"), 1},
       {folder / "draft", false, json::Value(), 1},
       {folder / "draft.article", std::nullopt, json::Value(folder / "draft.article"), 0},  // the dialog asked
@@ -260,6 +270,9 @@ TEST_F(BridgeTest, OpenDialogAnswersAPathAListOrNull) {
 // The page's file operations reach only the paths the user chose; everything else is
 // refused with the same text, whichever operation asks and whatever the path holds.
 TEST_F(BridgeTest, FileOperationsReachOnlyThePathsTheUserChose) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX paths (/proc, /home, /root); the grant rules are the same code for Windows paths";
+#endif
   TempFolder folder;
   const std::string chosen = folder / "chosen.article";
   write_file(chosen, "chosen");
@@ -294,11 +307,12 @@ TEST_F(BridgeTest, FileOperationsReachOnlyThePathsTheUserChose) {
       {"fs.rename", move(folder / "beside.txt", chosen), folder / "beside.txt"},
   };
   for (const Case& c : cases) {
-    std::optional<Answer> answer = send(R"({"id":1,"command":")" + std::string(c.command) + R"(","args":)" + c.args + "}",
-                                        std::string("written"));
+    std::optional<Answer> answer =
+        send(R"({"id":1,"command":")" + std::string(c.command) + R"(","args":)" + c.args + "}", std::string("written"));
     ASSERT_TRUE(answer.has_value()) << c.command;
-    EXPECT_EQ(answer->body, json::Value(json::Value::Object{{"id", 1.0}, {"ok", false}, {"error", "not allowed: " + c.refused}})
-                                .dump())
+    EXPECT_EQ(
+        answer->body,
+        json::Value(json::Value::Object{{"id", 1.0}, {"ok", false}, {"error", "not allowed: " + c.refused}}).dump())
         << c.command << " " << c.args;
   }
   EXPECT_EQ(list_names(folder.path()), "beside.txt chosen.article");
@@ -318,6 +332,9 @@ TEST_F(BridgeTest, FileOperationsReachOnlyThePathsTheUserChose) {
 
 // Granting is only for paths an operation would take, normalised the same way.
 TEST_F(BridgeTest, GrantNormalisesAndRefusesWhatNoOperationTakes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX paths (/proc, /home, /root); the grant rules are the same code for Windows paths";
+#endif
   EXPECT_TRUE(bridge_.grant("/home/ann//notes/./draft.article"));
   EXPECT_TRUE(bridge_.granted("/home/ann/notes/draft.article"));
   EXPECT_TRUE(bridge_.granted("/home/ann/notes//draft.article/"));
@@ -360,10 +377,23 @@ TEST_F(BridgeTest, DialogAnswersAreGranted) {
   EXPECT_EQ(read_file(folder / "taken.article"), "kept");
 }
 
+// A relative path resolves against the process's current folder, read the platform's way.
+TEST_F(BridgeTest, ResolveStartsAtTheCurrentFolder) {
+  const json::Value resolved = value_of("path.resolve", R"({"paths":["notes","a.page"]})");
+  ASSERT_TRUE(resolved.is_string()) << resolved.dump();
+  EXPECT_TRUE(paths::is_absolute(resolved.as_string())) << resolved.as_string();
+  EXPECT_EQ(paths::basename(paths::dirname(resolved.as_string())), "notes");
+  EXPECT_EQ(paths::basename(resolved.as_string()), "a.page");
+}
+
 TEST_F(BridgeTest, OtherFamiliesAnswer) {
   EXPECT_EQ(value_of("app.getName"), json::Value("veltoEditor"));
   EXPECT_EQ(value_of("app.getVersion"), json::Value("0.1.0"));
+#ifdef _WIN32
+  EXPECT_EQ(value_of("path.join", R"({"paths":["/a","../b","c.txt"]})"), json::Value("\\b\\c.txt"));
+#else
   EXPECT_EQ(value_of("path.join", R"({"paths":["/a","../b","c.txt"]})"), json::Value("/b/c.txt"));
+#endif
   EXPECT_EQ(value_of("path.basename", R"({"path":"/a/b.page","ext":".page"})"), json::Value("b"));
   EXPECT_EQ(error_of("path.join", R"({"paths":["/a",1]})"), "the argument paths must be a list of strings");
   EXPECT_EQ(value_of("event.emit", R"({"event":"saved","payload":{"n":1}})").dump(),
@@ -382,6 +412,89 @@ TEST_F(BridgeTest, OtherFamiliesAnswer) {
   EXPECT_TRUE(host_.opened_.empty());
   EXPECT_EQ(value_of("shell.open", R"({"url":"https://example.org/a?b"})"), json::Value(nullptr));
   EXPECT_EQ(host_.opened_, std::vector<std::string>{"https://example.org/a?b"});
+}
+
+TEST_F(BridgeTest, AskToSaveAsksAboutTheNamedArticleAndAnswersTheChoice) {
+  const std::pair<SaveChoice, const char*> cases[] = {
+      {SaveChoice::Save, "save"}, {SaveChoice::Discard, "discard"}, {SaveChoice::Cancel, "cancel"}};
+  for (const auto& [choice, answer] : cases) {
+    EXPECT_FALSE(send(R"({"id":8,"command":"askToSave","args":{"name":"draft.article"}})").has_value())
+        << "answered before the question closed";
+    EXPECT_EQ(host_.shown_, "Save changes to \u201cdraft.article\u201d before closing?");
+    host_.save_choice_done_(choice);
+    EXPECT_EQ(last_.body, std::string(R"({"id":8,"ok":true,"value":")") + answer + "\"}");
+  }
+  EXPECT_EQ(save_question(""), "Save changes to \u201cUntitled\u201d before closing?");
+  EXPECT_EQ(error_of("askToSave"), "the argument name is missing");
+  EXPECT_EQ(error_of("askToSave", R"({"name":3})"), "the argument name must be a string");
+}
+
+// The window goes only after the page has its answer: closing it destroys the bridge.
+TEST_F(BridgeTest, CloseWindowAnswersFirstThenCloses) {
+  EXPECT_EQ(error_of("app.closeWindow"), "this window cannot be closed from the page");
+  std::vector<std::string> events;
+  bridge_.on_close_window([&] { events.push_back("closed"); });
+  bridge_.handle_message(R"({"id":1,"command":"app.closeWindow","args":{}})",
+                         [&](Answer answer) { events.push_back(answer.body); });
+  EXPECT_EQ(events, (std::vector<std::string>{R"({"id":1,"ok":true,"value":null})", "closed"}));
+}
+
+// Recovery through the bridge, as two windows (two bridges) use it: a copy carries only a
+// path the user chose, and the window that takes a copy over may save to its path.
+TEST(BridgeRecovery, CopiesCarryOnlyChosenPathsAndGrantThemWhenTakenOver) {
+  TempFolder folder;
+  const std::string chosen = folder / "draft.article";
+  const auto send = [](Bridge& bridge, const std::string& envelope, std::optional<std::string> payload = std::nullopt) {
+    json::Value answer;
+    bridge.handle_message(envelope, payload ? Bridge::Payload(*payload) : Bridge::Payload(),
+                          [&](Answer a) { answer = *json::parse(a.body); });
+    return answer;
+  };
+  const auto save = [](const std::string& path) {
+    return R"({"id":1,"command":"recovery.save","args":{"path":)" + path + "}}";
+  };
+
+  FakeHost host;
+  auto first_store = std::make_unique<recovery::Store>(folder / "recovery");
+  auto first = std::make_unique<Bridge>(host, AppInfo{"veltoEditor", "0.1.0"}, nullptr, first_store.get());
+  EXPECT_EQ(send(*first, save("\"" + chosen + "\""), "text").dump(),
+            R"({"id":1,"ok":false,"error":"not allowed: )" + chosen + R"("})");
+  EXPECT_EQ(*send(*first, save("null")).find_string("error"), "the text to keep must be a string");
+  EXPECT_EQ(*send(*first, save("null"), "bad \xFF").find_string("error"), "the text to keep is not valid UTF-8");
+  EXPECT_FALSE(std::filesystem::exists(folder / "recovery"));
+
+  ASSERT_TRUE(first->grant(chosen));
+  const std::string text = "[{\"type\":\"meta\",\"title\":\"Caf\xC3\xA9\"}]";
+  EXPECT_EQ(send(*first, save("\"" + chosen + "\""), text).dump(), R"({"id":1,"ok":true,"value":null})");
+
+  recovery::Store second_store(folder / "recovery");
+  Bridge second(host, {"veltoEditor", "0.1.0"}, nullptr, &second_store);
+  const std::string list = R"({"id":2,"command":"recovery.list","args":{}})";
+  EXPECT_EQ(send(second, list).dump(), R"({"id":2,"ok":true,"value":[]})");  // the first window still runs
+
+  const std::string id = first_store->id();
+  first.reset();
+  first_store.reset();
+  const json::Value copies = send(second, list);
+  ASSERT_EQ(copies.find("value")->as_array().size(), 1u) << copies.dump();
+  const json::Value& entry = copies.find("value")->as_array()[0];
+  EXPECT_EQ(*entry.find_string("id"), id);
+  EXPECT_EQ(*entry.find_string("path"), chosen);
+  EXPECT_EQ(*entry.find_string("name"), "draft.article");
+  EXPECT_TRUE(entry.find("time")->is_number());
+
+  EXPECT_FALSE(second.granted(chosen));
+  const json::Value opened = send(second, R"({"id":3,"command":"recovery.open","args":{"id":")" + id + "\"}}");
+  EXPECT_EQ(opened.find("value")->dump(), json::Value(json::Value::Object{{"path", chosen}, {"text", text}}).dump());
+  EXPECT_TRUE(second.granted(chosen));
+  EXPECT_EQ(send(second, R"({"id":4,"command":"recovery.clear","args":{}})").dump(),
+            R"({"id":4,"ok":true,"value":null})");
+  EXPECT_EQ(list_names(folder / "recovery"), "");
+
+  // Without a store the page learns why.
+  Bridge without(host, {"veltoEditor", "0.1.0"}, nullptr);
+  EXPECT_EQ(*send(without, list).find_string("error"),
+            "recovery copies are not available: no folder for the program's state was found");
 }
 
 TEST_F(BridgeTest, OnlyTheTokenHolderOnTheAppPageIsHeard) {

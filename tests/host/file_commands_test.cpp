@@ -1,15 +1,21 @@
 #include "bridge/file_commands.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <string>
 #include <utility>
 
+#include "failure_texts.h"
+#ifndef _WIN32
+#include "small_tmpfs.h"
+#endif
 #include "temp_folder.h"
 
 namespace velto::bridge::files {
@@ -17,14 +23,30 @@ namespace {
 
 using testing::list_names;
 using testing::read_file;
+#ifndef _WIN32
+using testing::SmallTmpfs;
+#endif
 using testing::TempFolder;
 using testing::write_file;
 
+#ifdef _WIN32
+// The Windows build runs the tests below that mean the same there. Those that rest on what
+// Windows does not have are skipped with the reason, and file_commands_win32_test.cpp holds
+// their Windows counterparts.
+constexpr const char* kNoModeBits = "no permission bits, umask or setuid on Windows; see WindowsFiles.*";
+constexpr const char* kNoLinks =
+    "Wine makes no symbolic link the system can follow (CreateSymbolicLinkW leaves a broken one)";
+constexpr const char* kNoMounts = "mounting a tmpfs is Linux; see WindowsFiles.* for failed saves on Windows";
+constexpr const char* kPosixPaths = "POSIX paths; the WindowsFiles.* rows put Windows' paths through every operation";
+constexpr const char* kPosixListing =
+    "its listing holds a symbolic link; its Windows form is ListCopyRenameCreateRemoveAndTestOnWindows";
+#else
 mode_t mode_of(const std::string& path) {
   struct stat st;
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
+#endif
 
 TEST(ReadText, GivesUtf8TextWithItsByteOrderMarkAsText) {
   TempFolder folder;
@@ -77,12 +99,15 @@ TEST(ReadBytes, GivesEveryByteAsItIs) {
 
 TEST(ReadBytes, SaysWhatWentWrong) {
   TempFolder folder;
-  EXPECT_EQ(read_bytes(folder / "missing").data, folder / "missing" + ": no such file or directory");
+  EXPECT_EQ(read_bytes(folder / "missing").data, folder / "missing" + ": " + testing::no_such_file());
   EXPECT_EQ(read_bytes(folder.path()).data, folder.path() + ": is a directory");
-  EXPECT_EQ(read_text(folder / "missing").data, folder / "missing" + ": no such file or directory");
+  EXPECT_EQ(read_text(folder / "missing").data, folder / "missing" + ": " + testing::no_such_file());
 }
 
 TEST(ReadBytes, SaysPermissionDeniedForAnUnreadableFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoModeBits;
+#else
   TempFolder folder;
   write_file(folder / "secret", "x");
   ASSERT_EQ(::chmod((folder / "secret").c_str(), 0), 0);
@@ -110,10 +135,14 @@ TEST(ReadBytes, SaysPermissionDeniedForAnUnreadableFile) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged child failed";
   EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), folder / "secret" + ": permission denied");
+#endif
 }
 
 // Every operation that touches a file checks its paths the same way.
 TEST(CheckPath, RefusesRelativePathsAndDotDotComponents) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixPaths;
+#else
   const std::pair<std::string, std::string> refused[] = {
       {"", "no path was given"},
       {"notes.txt", "notes.txt: the path is not absolute"},
@@ -146,6 +175,7 @@ TEST(CheckPath, RefusesRelativePathsAndDotDotComponents) {
   for (const char* allowed : {"/tmp/..notes", "/tmp/notes..", "/tmp/.../x", "/"}) {
     EXPECT_EQ(check_path(allowed), std::nullopt) << allowed;
   }
+#endif
 }
 
 TEST(WriteAtomically, CreatesOrReplacesTheFileAndLeavesNoTemporaryFile) {
@@ -161,6 +191,9 @@ TEST(WriteAtomically, CreatesOrReplacesTheFileAndLeavesNoTemporaryFile) {
 }
 
 TEST(WriteAtomically, KeepsThePermissionBitsOfTheFileItReplaces) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoModeBits;
+#else
   TempFolder folder;
   for (mode_t mode : {0600, 0640, 0755, 0444}) {
     const std::string path = folder / "kept";
@@ -176,9 +209,13 @@ TEST(WriteAtomically, KeepsThePermissionBitsOfTheFileItReplaces) {
   ASSERT_EQ(write_atomically(folder / "fresh", "x"), std::nullopt);
   ::umask(mask);
   EXPECT_EQ(mode_of(folder / "fresh"), 0644u);
+#endif
 }
 
 TEST(WriteAtomically, ReplacesTheFileBehindASymbolicLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
   TempFolder folder;
   write_file(folder / "target", "old");
   ASSERT_EQ(::symlink((folder / "target").c_str(), (folder / "link").c_str()), 0);
@@ -187,9 +224,13 @@ TEST(WriteAtomically, ReplacesTheFileBehindASymbolicLink) {
   ASSERT_EQ(::lstat((folder / "link").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(read_file(folder / "target"), "new");
+#endif
 }
 
 TEST(WriteAtomically, FollowsLinkChainsButRefusesLoopsAndKeepsEveryLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
   TempFolder folder;
   // A relative chain link -> middle -> target (target missing: the save creates it).
   ASSERT_EQ(::symlink("middle", (folder / "link").c_str()), 0);
@@ -212,12 +253,16 @@ TEST(WriteAtomically, FollowsLinkChainsButRefusesLoopsAndKeepsEveryLink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " is no longer a link";
   }
   EXPECT_EQ(list_names(folder.path()), "dangling link loop-a loop-b middle target");
+#endif
 }
 
 // In a sticky folder that everyone may write to (/tmp), anyone can plant a link to a file
 // of ours. A save follows such a link only where the kernel's rule for shared folders
 // would: when the link is ours or the folder owner's. Needs root to give files away.
 TEST(WriteAtomically, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   const uid_t me = ::geteuid();
   const uid_t other = 65534;  // nobody
@@ -252,8 +297,9 @@ TEST(WriteAtomically, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
       EXPECT_EQ(failure, std::nullopt) << c.what;
       EXPECT_EQ(read_file(mine), "replaced") << c.what;
     } else {
-      EXPECT_EQ(failure, link + ": the path goes through a link that another user made in a shared folder; "
-                                "it is not followed")
+      EXPECT_EQ(failure, link +
+                             ": the path goes through a link that another user made in a shared folder; "
+                             "it is not followed")
           << c.what;
       EXPECT_EQ(read_file(mine), "my words") << c.what;
       EXPECT_EQ(list_names(shared), "draft.article") << c.what;
@@ -262,11 +308,15 @@ TEST(WriteAtomically, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what << ": the link was replaced";
   }
+#endif
 }
 
 // The rule holds for every link of a chain, not only the first: my own link that leads
 // through another user's link in a shared folder is refused too.
 TEST(WriteAtomically, RefusesAChainThatPassesThroughAnotherUsersSharedLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   TempFolder folder;
   write_file(folder / "mine.article", "my words");
@@ -281,6 +331,7 @@ TEST(WriteAtomically, RefusesAChainThatPassesThroughAnotherUsersSharedLink) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("a link that another user made in a shared folder"), std::string::npos) << *failure;
   EXPECT_EQ(read_file(folder / "mine.article"), "my words");
+#endif
 }
 
 TEST(WriteAtomically, ASuccessfulSaveClearsTempFilesThatKilledSavesLeft) {
@@ -294,41 +345,29 @@ TEST(WriteAtomically, ASuccessfulSaveClearsTempFilesThatKilledSavesLeft) {
   }
   ASSERT_EQ(write_atomically(folder / "article.page", "new"), std::nullopt);
   EXPECT_EQ(read_file(folder / "article.page"), "new");
+#ifdef _WIN32
+  // Names that differ only in case name one file there: the upper-case leftover was the
+  // lower-case one all along.
+  EXPECT_EQ(list_names(folder.path()), ".other.page.ab12cd34.tmp article.page article.page.ab12cd34.tmp");
+#else
   EXPECT_EQ(list_names(folder.path()),
             ".article.page.AB12CD34.tmp .other.page.ab12cd34.tmp article.page article.page.ab12cd34.tmp");
+#endif
 }
 
 TEST(WriteAtomically, FailsCleanlyWhenTheFolderIsMissingOrIsTheTarget) {
   TempFolder folder;
-  EXPECT_EQ(write_atomically(folder / "no/such/file", "x"), folder / "no/such/file" + ": no such file or directory");
+  EXPECT_EQ(write_atomically(folder / "no/such/file", "x"), folder / "no/such/file" + ": " + testing::no_such_folder());
   EXPECT_EQ(write_atomically(folder.path(), "x"), folder.path() + ": is a directory");
   EXPECT_EQ(list_names(folder.path()), "");
 }
 
-// A 64 KiB tmpfs mounted on a new folder at `path` for one test, and taken away again
-// when the test ends. Mounting needs root; `mounted()` says whether it worked.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(std::string path) : path_(std::move(path)) {
-    mounted_ = ::mkdir(path_.c_str(), 0755) == 0 && ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 // The real fault: the disk fills up in the middle of the write. The old file must stay
 // whole, and the temporary file must go.
 TEST(WriteAtomically, LeavesTheOldFileWholeWhenTheDiskIsFull) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoMounts;
+#else
   TempFolder folder;
   SmallTmpfs small(folder / "small");
   if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the disk-full case is not tested";
@@ -350,9 +389,13 @@ TEST(WriteAtomically, LeavesTheOldFileWholeWhenTheDiskIsFull) {
   ASSERT_EQ(write_atomically(path, "small"), std::nullopt);
   EXPECT_EQ(read_file(path), "small");
   EXPECT_EQ(list_names(mount_point), "article.page");
+#endif
 }
 
 TEST(WriteAtomically, LeavesTheOldFileOnAReadOnlyFileSystem) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoMounts;
+#else
   TempFolder folder;
   SmallTmpfs small(folder / "ro");
   if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the read-only case is not tested";
@@ -361,9 +404,97 @@ TEST(WriteAtomically, LeavesTheOldFileOnAReadOnlyFileSystem) {
   ASSERT_EQ(::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   EXPECT_EQ(write_atomically(mount_point + "/kept.txt", "new"), mount_point + "/kept.txt: read-only file system");
   EXPECT_EQ(read_file(mount_point + "/kept.txt"), "old");
+#endif
+}
+
+TEST(WriteExport, PutsThePicturesInTheFolderNamedAfterTheFilesStem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/notes.md", "/a/notes.assets"},       {"/a/notes", "/a/notes.assets"},
+      {"/a/my.notes.md", "/a/my.notes.assets"}, {"/a/.md", "/a/.md.assets"},
+      {"/notes.markdown", "/notes.assets"},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(assets_folder_of(path), folder) << path;
+
+  // A second export to the same file reuses the folder and replaces what it holds.
+  TempFolder folder;
+  ASSERT_EQ(write_export(folder / "notes.md", "first", {{"1.png", "one"}, {"2.png", "two"}}), std::nullopt);
+  ASSERT_EQ(write_export(folder / "notes.md", "second", {{"1.png", "uno"}}), std::nullopt);
+  EXPECT_EQ(read_file(folder / "notes.md"), "second");
+  EXPECT_EQ(read_file(folder / "notes.assets/1.png"), "uno");
+  EXPECT_EQ(list_names(folder / "notes.assets"), "1.png 2.png");
+  // Without pictures there is no folder to make.
+  ASSERT_EQ(write_export(folder / "plain.md", "text", {}), std::nullopt);
+  EXPECT_EQ(list_names(folder.path()), "notes.assets notes.md plain.md");
+}
+
+TEST(WriteExport, RefusesPictureNamesThatLeaveTheFolderAndWritesNothing) {
+  TempFolder folder;
+  const std::string names[] = {"", "a/b.png", "a\\b.png", "..", "../x.png", ".hidden.png", ".", "a..png",
+                               std::string("a\0b.png", 7)};
+  for (const std::string& name : names) {
+    const std::optional<std::string> failure = write_export(folder / "notes.md", "text", {{"1.png", "x"}, {name, "y"}});
+    EXPECT_TRUE(failure.has_value()) << name;
+    EXPECT_EQ(list_names(folder.path()), "") << name;
+  }
+  EXPECT_EQ(write_export(folder / "notes.md", "text", {{"1.png", "x"}, {"1.png", "y"}}),
+            "1.png: two pictures have this name");
+  EXPECT_EQ(write_export(folder / "notes.md", "text", {{"1.png", "x"}, {"/etc/x.png", "y"}}),
+            "/etc/x.png: a picture's name may not hold a separator or a NUL");
+  EXPECT_EQ(list_names(folder.path()), "");
+}
+
+TEST(WriteExport, TakesNoFileOrLinkForTheFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinks;
+#else
+  TempFolder folder;
+  write_file(folder / "notes.assets", "a file");
+  EXPECT_EQ(write_export(folder / "notes.md", "text", {{"1.png", "x"}}), folder / "notes.assets: not a directory");
+  ::mkdir((folder / "elsewhere").c_str(), 0755);
+  ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), (folder / "linked.assets").c_str()), 0);
+  EXPECT_EQ(write_export(folder / "linked.md", "text", {{"1.png", "x"}}), folder / "linked.assets: not a directory");
+  EXPECT_EQ(list_names(folder / "elsewhere"), "");
+  EXPECT_EQ(write_export(folder.path(), "text", {{"1.png", "x"}}), folder.path() + ": is a directory");
+  EXPECT_EQ(list_names(folder.path()), "elsewhere linked.assets notes.assets");
+#endif
+}
+
+// The disk fills up half way: first with a picture, then with the text after the
+// pictures. Neither leaves a picture, the folder or a temporary file behind, and the
+// file that was there before stays whole.
+TEST(WriteExport, LeavesNoPartOfAFailedExportBehind) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoMounts;
+#else
+  TempFolder folder;
+  SmallTmpfs small(folder / "small");
+  if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN); the disk-full case is not tested";
+  const std::string path = small.path() + "/notes.md";
+  write_file(path, "old export");
+  const std::string big(200000, 'b');
+
+  std::optional<std::string> failure = write_export(path, "new", {{"1.png", "small"}, {"2.png", big}});
+  EXPECT_EQ(failure, small.path() + "/notes.assets/2.png: no space left on device");
+  EXPECT_EQ(list_names(small.path()), "notes.md");
+
+  failure = write_export(path, big, {{"1.png", "small"}, {"2.png", "also small"}});
+  EXPECT_EQ(failure, path + ": no space left on device");
+  EXPECT_EQ(list_names(small.path()), "notes.md");
+  EXPECT_EQ(read_file(path), "old export");
+
+  // Pictures an earlier export left are the user's files now; a failed export keeps them.
+  ASSERT_EQ(write_export(path, "fits", {{"1.png", "small"}}), std::nullopt);
+  failure = write_export(path, big, {{"1.png", "smaller"}, {"3.png", "new"}});
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(list_names(small.path() + "/notes.assets"), "1.png");
+  EXPECT_EQ(read_file(path), "fits");
+#endif
 }
 
 TEST(FolderOperations, ListCopyRenameCreateRemoveAndTest) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixListing;
+#else
   TempFolder folder;
   write_file(folder / "b.txt", "bee");
   ASSERT_FALSE(create_folder(folder / "a/deep", true).failed());
@@ -390,6 +521,7 @@ TEST(FolderOperations, ListCopyRenameCreateRemoveAndTest) {
   EXPECT_EQ(remove_file(folder / "c").data, folder / "c" + ": no such file or directory");
   EXPECT_EQ(list_folder(folder / "nothing").data, folder / "nothing" + ": no such file or directory");
   EXPECT_EQ(list_names(folder.path()), "b.txt");
+#endif
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using testing::write_file;
 TEST(ScriptedHost, EachDialogTakesTheNextLineAndLogsWhatItShowed) {
   TempFolder folder;
   const std::string script = folder / "dialogs";
-  write_file(script, "/tmp/a.article\ncancel\r\n/tmp/b\nyes\nno\n");
+  write_file(script, "/tmp/a.article\ncancel\r\n/tmp/b\nyes\nno\nsave\ndiscard\nyes\n");
   ScriptedHost host(script);
   const std::vector<FileFilter> filters = {{"Article", {"article", "page"}}, {"Text", {"txt"}}};
 
@@ -24,12 +24,19 @@ TEST(ScriptedHost, EachDialogTakesTheNextLineAndLogsWhatItShowed) {
   host.pick_save_path(filters, [&](auto path) { answers.push_back(path.value_or("null")); });
   host.ask("T", "Sure?", Question::YesNo, [&](bool yes) { answers.push_back(yes ? "yes" : "no"); });
   host.ask("T", "Sure?", Question::OkCancel, [&](bool ok) { answers.push_back(ok ? "ok" : "cancel"); });
+  const auto choice = [&](SaveChoice c) {
+    answers.push_back(c == SaveChoice::Save ? "save" : c == SaveChoice::Discard ? "discard" : "cancel");
+  };
+  host.ask_to_save("Save changes to \u201ca\u201d before closing?", choice);
+  host.ask_to_save("Q", choice);
+  host.ask_to_save("Q", choice);  // "yes" is no answer to this question
   // The script has run out: every further dialog is closed without a choice.
   host.pick_save_path(filters, [&](auto path) { answers.push_back(path.value_or("null")); });
   host.show_message("T", "Done", MessageKind::Warning, [&] { answers.push_back("shown"); });
   EXPECT_EQ(host.open_in_browser("https://example.org/"), std::nullopt);
 
-  EXPECT_EQ(answers, (std::vector<std::string>{"/tmp/a.article", "null", "/tmp/b", "yes", "cancel", "null", "shown"}));
+  EXPECT_EQ(answers, (std::vector<std::string>{"/tmp/a.article", "null", "/tmp/b", "yes", "cancel", "save", "discard",
+                                               "cancel", "null", "shown"}));
   EXPECT_EQ(read_file(script), "");
   EXPECT_EQ(read_file(script + ".log"),
             "pickOpenPath multiple=false filters=Article:article,page;Text:txt\n"
@@ -37,6 +44,9 @@ TEST(ScriptedHost, EachDialogTakesTheNextLineAndLogsWhatItShowed) {
             "pickSavePath filters=Article:article,page;Text:txt\n"
             "ask T: Sure?\n"
             "confirm T: Sure?\n"
+            "askToSave Save changes to \u201ca\u201d before closing?\n"
+            "askToSave Q\n"
+            "askToSave Q\n"
             "pickSavePath filters=Article:article,page;Text:txt\n"
             "message warning T: Done\n"
             "open https://example.org/\n");

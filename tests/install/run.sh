@@ -16,6 +16,7 @@ build="$(cd "${BUILD:-build}" 2>/dev/null && pwd || echo "${BUILD:-build}")"
 
 app_id=app.velto.Editor
 package=velto-editor
+article_type=application/x-velto-article
 icon_sizes=(16 24 32 48 64 72 96 128 256)
 
 passed=0 failed=0 skipped=0
@@ -83,6 +84,7 @@ expected_files() {
   echo "bin/velto-editor"
   echo "share/applications/$app_id.desktop"
   echo "share/metainfo/$app_id.metainfo.xml"
+  echo "share/mime/packages/$app_id.xml"
   for size in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${size}x${size}/apps/$app_id.png"; done
   echo "share/icons/hicolor/scalable/apps/$app_id.svg"
 }
@@ -98,6 +100,14 @@ desktop_value() {
   ' "$1"
 }
 
+# desktop_query DATA_DIRS ARGS...: `xdg-mime query ARGS` as a GNOME desktop runs it, with
+# DATA_DIRS as the system's data folders and empty user folders.
+desktop_query() {
+  local dirs=$1; shift
+  env XDG_DATA_DIRS="$dirs" XDG_DATA_HOME="$tmp/empty/data" XDG_CONFIG_HOME="$tmp/empty/config" \
+    XDG_CONFIG_DIRS="$tmp/empty/config" XDG_CURRENT_DESKTOP=GNOME xdg-mime query "$@" 2>/dev/null
+}
+
 # ---------------------------------------------------------------------------------------
 echo "== installed tree"
 prefix="$tmp/install prefix" # a space in the path must not break any rule
@@ -105,7 +115,7 @@ if out=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
   pass "cmake --install into a fresh prefix"
 
   actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
-  check "the prefix holds the program, desktop entry, metainfo and icons, and nothing else" \
+  check "the prefix holds the program, desktop entry, metainfo, MIME package and icons, and nothing else" \
     diff <(expected_files | sort) <(echo "$actual")
 
   check "bin/velto-editor is the built program, executable" \
@@ -120,14 +130,14 @@ if out=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
   done <<EOF
 Type|Application
 Name|veltoEditor
-Exec|velto-editor
+Exec|velto-editor %F
 Icon|$app_id
 Terminal|false
-MimeType|
+MimeType|$article_type;
 EOF
   [[ ";$(desktop_value "$desktop" Categories)" == *";Office;"* ]] || problems+="Categories lack Office"$'\n'
-  if [ -z "$problems" ]; then pass "desktop entry: name, plain Exec, icon, no file types, Office category"
-  else fail "desktop entry: name, plain Exec, icon, no file types, Office category" "$problems"; fi
+  if [ -z "$problems" ]; then pass "desktop entry: name, Exec taking files, icon, the article type, Office category"
+  else fail "desktop entry: name, Exec taking files, icon, the article type, Office category" "$problems"; fi
 
   metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
   check "metainfo passes appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
@@ -136,9 +146,10 @@ EOF
   grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
     || problems+="launchable does not name $app_id.desktop"$'\n'
   grep -q "<binary>velto-editor</binary>" "$metainfo" || problems+="provides no binary velto-editor"$'\n'
+  grep -q "<mediatype>$article_type</mediatype>" "$metainfo" || problems+="provides no media type $article_type"$'\n'
   grep -q "<release version=\"$version\"" "$metainfo" || problems+="no release $version"$'\n'
-  if [ -z "$problems" ]; then pass "metainfo: id, launchable desktop entry, binary and release $version"
-  else fail "metainfo: id, launchable desktop entry, binary and release $version" "$problems"; fi
+  if [ -z "$problems" ]; then pass "metainfo: id, launchable desktop entry, binary, media type and release $version"
+  else fail "metainfo: id, launchable desktop entry, binary, media type and release $version" "$problems"; fi
 
   problems=""
   for size in "${icon_sizes[@]}"; do
@@ -151,6 +162,40 @@ EOF
   [ ! -f "$svg" ] || grep -q '<svg' "$svg" || problems+="the scalable icon is no SVG"$'\n'
   if [ -z "$problems" ]; then pass "every hicolor icon has the size of its folder; the scalable one is SVG"
   else fail "every hicolor icon has the size of its folder; the scalable one is SVG" "$problems"; fi
+
+  # The article file type, as a desktop sees it once the system's databases know the
+  # installed files: what shared-mime-info and desktop-file-utils build from them, read
+  # by xdg-mime (through gio, as on a GNOME desktop). The checks run once with the
+  # installed data among the data folders and once without it, so a type that the
+  # system knew anyway could not pass. xdg-mime splits its folder list at spaces, so the
+  # data is looked at from a copy in a folder without one.
+  desktop_data="$tmp/desktop-data"
+  cp -r "$prefix/share" "$desktop_data"
+  check "update-mime-database reads the MIME package" update-mime-database "$desktop_data/mime"
+  check "update-desktop-database reads the desktop entry" update-desktop-database "$desktop_data/applications"
+  mkdir -p "$tmp/empty/data" "$tmp/empty/config" "$tmp/files"
+  for name in notes.article "Holiday plan.PAGE" data.json; do echo '[{"type":"meta"}]' >"$tmp/files/$name"; done
+  problems=""
+  # WANT is the type expected, or with a leading "!" the type that must not come out.
+  while IFS='|' read -r name dirs want; do
+    got=$(desktop_query "$dirs" filetype "$tmp/files/$name")
+    if [ "${want#!}" != "$want" ]; then
+      [ "$got" != "${want#!}" ] || problems+="'$name' with data folders $dirs is '$got'"$'\n'
+    else
+      [ "$got" = "$want" ] || problems+="'$name' with data folders $dirs is '$got', expected '$want'"$'\n'
+    fi
+  done <<EOF
+notes.article|$desktop_data:/usr/share|$article_type
+Holiday plan.PAGE|$desktop_data:/usr/share|$article_type
+data.json|$desktop_data:/usr/share|application/json
+notes.article|/usr/share|!$article_type
+EOF
+  got=$(desktop_query "$desktop_data:/usr/share" default "$article_type")
+  [ "$got" = "$app_id.desktop" ] || problems+="the default program for $article_type is '$got', expected $app_id.desktop"$'\n'
+  got=$(desktop_query /usr/share default "$article_type")
+  [ -z "$got" ] || problems+="without the prefix, $article_type still opens with '$got'"$'\n'
+  if [ -z "$problems" ]; then pass "xdg-mime: .article and .page files are $article_type, opened by $app_id.desktop"
+  else fail "xdg-mime: .article and .page files are $article_type, opened by $app_id.desktop" "$problems"; fi
 else
   fail "cmake --install into a fresh prefix" "$out"
 fi
@@ -224,11 +269,11 @@ EOF
        && [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" = installed ]; then
       pass "apt-get installs the package"
 
-      # Start it the way the desktop does: the entry's Exec, found on an ordinary PATH.
-      # Home and XDG folders point into the temporary folder so that the run leaves
-      # nothing behind in root's home.
+      # Start it the way the desktop does: the entry's Exec (its program, without the
+      # files it takes), found on an ordinary PATH. Home and XDG folders point into the
+      # temporary folder so that the run leaves nothing behind in root's home.
       exec_line=$(desktop_value "/usr/share/applications/$app_id.desktop" Exec)
-      resolved=$(PATH=/usr/local/bin:/usr/bin:/bin command -v "$exec_line")
+      resolved=$(PATH=/usr/local/bin:/usr/bin:/bin command -v "${exec_line%% *}")
       mkdir -p "$tmp/home" && mkdir -m 700 "$tmp/runtime"
       if [ "$resolved" != /usr/bin/velto-editor ]; then
         fail "the desktop entry starts /usr/bin/velto-editor" "Exec '$exec_line' resolves to '$resolved'"
@@ -239,6 +284,19 @@ EOF
       else
         fail "the installed program opens its veltoEditor window under Xvfb" \
           "$out"$'\n'"program output:"$'\n'"$(tail -n 20 "$tmp/program.log" 2>/dev/null)"
+      fi
+
+      # dpkg's triggers rebuild the system's MIME and desktop databases from the
+      # installed files; a desktop then knows the type and its program.
+      mkdir -p "$tmp/empty/data" "$tmp/empty/config" "$tmp/files"
+      echo '[]' >"$tmp/files/installed.article"
+      got_type=$(desktop_query /usr/local/share:/usr/share filetype "$tmp/files/installed.article")
+      got_program=$(desktop_query /usr/local/share:/usr/share default "$article_type")
+      if [ "$got_type" = "$article_type" ] && [ "$got_program" = "$app_id.desktop" ]; then
+        pass "once installed, .article files are $article_type and open with $app_id.desktop"
+      else
+        fail "once installed, .article files are $article_type and open with $app_id.desktop" \
+          "type '$got_type', program '$got_program'"
       fi
     else
       fail "apt-get installs the package" "$out"

@@ -90,24 +90,38 @@ test('the picture url is escaped inside its attribute', () => {
   }
 });
 
-test('saveImage embeds the file as a picture data URL', async () => {
+test('saveImage embeds the file as a data URL of the type its bytes tell', async () => {
+  const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]);
   const jpeg = Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46]);
+  const gif = Uint8Array.from([...Buffer.from('GIF89a'), 1, 0, 1, 0]);
+  const webp = Uint8Array.from([...Buffer.from('RIFF'), 20, 0, 0, 0, ...Buffer.from('WEBPVP8 ')]);
   const cases = [
-    ['/pics/photo.jpg', jpeg, Buffer.from(jpeg).toString('base64')],
-    ['/pics/empty.png', new Uint8Array(0), ''],
-    ['/pics/one', Uint8Array.of(1), 'AQ=='],
-    ['/pics/two', Uint8Array.of(1, 2), 'AQI='],
-    ['/pics/three', Uint8Array.of(1, 2, 3), 'AQID'],
+    ['/pics/photo.png', png, 'image/png'],
+    // A JPEG named .png is still a JPEG.
+    ['/pics/photo.png', jpeg, 'image/jpeg'],
+    ['/pics/anim.gif', gif, 'image/gif'],
+    ['/pics/small.webp', webp, 'image/webp'],
   ];
-  for (const [path, bytes, base64] of cases) {
+  for (const [path, bytes, type] of cases) {
     const bridge = fakeBridge({ files: { [path]: bytes } });
     const { editor } = loadModel({ bridge });
     const image = editor.createBlock('image', { id: 5, url: '/assets/img/placeholder.png', width: 100, height: 50 });
+    const base64 = Buffer.from(bytes).toString('base64');
     const result = await image.saveImage(null, path);
     assert.equal(result, base64, path);
     assert.equal(JSON.stringify(image),
-      `{"placeholder":"Type Paragraph","url":"${PREFIX}${base64}","id":5,"width":100,"height":50,"type":"image"}`);
+      `{"placeholder":"Type Paragraph","url":"data:${type};base64,${base64}","id":5,"width":100,"height":50,"type":"image"}`);
     assert.deepEqual(bridge.calls.map((c) => [c.op, ...c.args.map(String)]), [['readBytes', path]]);
+  }
+});
+
+test('saveImage refuses a file that is no picture it knows, and keeps the record', async () => {
+  for (const bytes of [new Uint8Array(0), Uint8Array.of(1, 2, 3), Uint8Array.from(Buffer.from('<svg xmlns="http://www.w3.org/2000/svg"/>')), Uint8Array.from(Buffer.from('GIF87'))]) {
+    const bridge = fakeBridge({ files: { '/pics/x': bytes } });
+    const { editor } = loadModel({ bridge });
+    const image = editor.createBlock('image', { url: '/assets/img/placeholder.png' });
+    await assert.rejects(image.saveImage(null, '/pics/x'), /not a PNG, JPEG, GIF or WebP picture/);
+    assert.equal(image.url, '/assets/img/placeholder.png');
   }
 });
 

@@ -140,6 +140,19 @@ describe('window-level functions', { timeout: 180_000 }, () => {
     assert.equal(await page.evaluate(() => window.blocks.length), 2);
   });
 
+  test('addBlock(-1) appends at the end while a block is selected, where the picker would insert after it', async () => {
+    const { page } = await editor();
+    await createArticle(page);
+    await page.evaluate(async () => {
+      await addBlock(-1, 'heading');
+      await addBlock(-1, 'paragraph');
+      setBlock(document.querySelector('#app')._vnode.component.proxy.blocks[1]);
+      await addBlock(-1, 'code');
+    });
+    assert.deepEqual(await types(page), ['meta', 'heading', 'paragraph', 'code']);
+    assert.ok(await page.locator('.__heading.__active').count(), 'the selection stays');
+  });
+
   test('moves and deletes stay in bounds, and the metadata record stays first', async () => {
     const { page } = await editor();
     await createArticle(page);

@@ -60,7 +60,24 @@ function fakeBridgeScript() {
     copies: [],        // recovery copies other runs left: { id, path, name, time, text }
     copy: null,        // this window's recovery copy: { text, path }
     closed: 0,         // how often the page asked to close the window
+    exports: [],       // { path, text, pictures: [{ name, bytes: [..] }] } of every writeExport
+    printed: 0,        // how often the page asked to print
+    recent: [],        // the recent list: { path, name, time }
+    held: {},          // path -> reads of it wait until release(path); see hold()
   };
+  // A read of `path` waits until `release(path)`, so a test can look at the page
+  // while a file is on its way.
+  fake.hold = (path) => {
+    let release;
+    const until = new Promise((resolve) => { release = resolve; });
+    fake.held[path] = { until, release };
+  };
+  fake.release = (path) => {
+    const entry = fake.held[path];
+    delete fake.held[path];
+    if (entry) entry.release();
+  };
+  const whenFree = (path) => (fake.held[path] ? fake.held[path].until : null);
   const toBytes = (entry) => {
     if (typeof entry === 'string') return new TextEncoder().encode(entry);
     if (entry.base64 !== undefined) return Uint8Array.from(atob(entry.base64), (c) => c.charCodeAt(0));
@@ -95,9 +112,9 @@ function fakeBridgeScript() {
     },
     readBytes(path) {
       fake.calls.push({ op: 'readBytes', args: [path] });
-      const failed = lookup('readBytes', path);
-      if (failed) return failed;
-      return Promise.resolve(toBytes(fake.files[path]));
+      const answer = () => lookup('readBytes', path) || Promise.resolve(toBytes(fake.files[path]));
+      const held = whenFree(path);
+      return held ? held.then(answer) : answer();
     },
     writeText(path, text) {
       fake.calls.push({ op: 'writeText', args: [path, typeof text] });
@@ -105,6 +122,20 @@ function fakeBridgeScript() {
       if (fake.failures[path]) return Promise.reject(fake.failures[path]);
       fake.files[path] = text;
       fake.writes.push({ path, text });
+      return Promise.resolve();
+    },
+    writeExport(path, text, pictures) {
+      fake.calls.push({ op: 'writeExport', args: [path] });
+      if (fake.failures[path]) return Promise.reject(fake.failures[path]);
+      fake.files[path] = text;
+      fake.exports.push({ path, text, pictures: pictures.map((p) => ({ name: p.name, bytes: Array.from(p.bytes) })) });
+      return Promise.resolve();
+    },
+    recent: Object.freeze({
+      list() { return Promise.resolve(fake.recent.map((entry) => ({ ...entry }))); },
+    }),
+    print() {
+      fake.printed++;
       return Promise.resolve();
     },
     askToSave(name) {

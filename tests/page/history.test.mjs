@@ -80,6 +80,18 @@ const cases = {
     await page.waitForFunction(() => document.querySelector('.__image img').src.startsWith('blob:'));
   },
   'adding a block': async (page) => pickBlock(page, 'Code'),
+  'inserting a block after the selected one': async (page) => {
+    await select(page, 2);
+    await pickBlock(page, 'Code');
+  },
+  'removing a list item': {
+    prepare: (page) => page.locator('.__lists li:first-child p').click(),
+    change: (page) => page.getByRole('button', { name: 'Remove item' }).click(),
+  },
+  'removing a table row': {
+    prepare: (page) => page.locator('.__table td').first().click(),
+    change: (page) => page.getByRole('button', { name: 'Remove row' }).click(),
+  },
 };
 
 describe('undo and redo of every kind of change', { timeout: 300_000 }, () => {

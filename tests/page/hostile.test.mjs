@@ -13,7 +13,8 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, launchBrowser, openEditor } from './harness.mjs';
-import { vectors } from '../fixtures/hostile/vectors.mjs';
+import { vectors, payloadFor } from '../fixtures/hostile/vectors.mjs';
+import { clipboardVectors } from '../fixtures/hostile/clipboard.mjs';
 import * as fixtures from '../fixtures/hostile/articles.mjs';
 
 const OPEN_PATH = '/home/user/hostile.article';
@@ -381,6 +382,70 @@ describe('odd but valid articles', () => {
     const failures = {};
     for (const c of fixtures.acceptedOddities) failures[c.name] = await session.accept(text(c.records));
     reportAll(failures);
+  });
+});
+
+// Markup on the clipboard reaches a block through a paste, not a file: the same
+// vectors, and clipboard-shaped ones, pasted into every block whose text is markup.
+// Nothing may run or load, and what stays is only the editor's own formatting.
+describe('hostile clipboard markup', () => {
+  let session;
+  before(async () => {
+    session = await Session.start();
+    assert.equal(await session.open(text([fixtures.meta(1), fixtures.paragraph(2, 'para'),
+      fixtures.list(3, [{ text: 'item', id: 4 }]), fixtures.table(5, [{ row: [{ text: 'cell' }, { text: 'b' }], id: 6 }])])), 'opened');
+  });
+  after(async () => { await session?.close(); });
+
+  const holders = { paragraph: '.__paragraph #editor', item: '.__lists p', cell: '.__table td' };
+
+  test('pasted vectors never run, load nothing, and leave only bold, italic, underline, strike, highlight and links', async () => {
+    const pastes = [...vectors, ...clipboardVectors].flatMap((vector) => Object.keys(holders).map((holder) => ({
+      id: `${vector.id}@paste-${holder}`, holder: holders[holder], html: vector.make(payloadFor(`${vector.id}@paste-${holder}`)),
+    })));
+    // Pasted in the page one after another; after each, the holder is checked for
+    // anything but the editor's own elements and attributes.
+    const found = await session.page.evaluate((pastes) => {
+      const OWN = { B: [], I: [], U: [], STRIKE: [], BR: [], SPAN: ['style'], A: ['href', 'target'] };
+      const isOwn = (el) => {
+        const allowed = OWN[el.tagName];
+        if (!allowed || el.namespaceURI !== 'http://www.w3.org/1999/xhtml') return `<${el.localName}> element`;
+        const extra = [...el.attributes].filter((a) => !allowed.includes(a.name)).map((a) => a.name);
+        if (extra.length) return `${el.localName} has ${extra.join(', ')}`;
+        if (el.tagName === 'SPAN' && el.getAttribute('style') !== 'background-color: yellow;') return `span style="${el.getAttribute('style')}"`;
+        if (el.tagName === 'A' && !/^(https?:\/\/|mailto:)/i.test(el.getAttribute('href') || '')) return `a href="${el.getAttribute('href')}"`;
+        if (el.tagName === 'A' && el.getAttribute('target') !== '_blank') return 'a without target _blank';
+        return null;
+      };
+      const problems = [];
+      for (const { id, holder, html } of pastes) {
+        const el = document.querySelector(holder);
+        el.focus();
+        const range = document.createRange();
+        range.selectNodeContents(el);
+        document.getSelection().removeAllRanges();
+        document.getSelection().addRange(range);
+        const data = new DataTransfer();
+        data.setData('text/plain', 'plain');
+        data.setData('text/html', html);
+        el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+        for (const inner of el.querySelectorAll('*')) {
+          const wrong = isOwn(inner);
+          if (wrong) problems.push(`${id}: ${wrong}`);
+        }
+      }
+      return problems;
+    }, pastes);
+    assert.deepEqual(found, []);
+    await session.settle(1500);
+    assert.deepEqual(await session.problems(), []);
+    assert.deepEqual(await session.activeMarkup(), []);
+    // The records hold what the page shows, and saving writes nothing active either.
+    assert.equal(await session.save(), 'saved');
+    const saved = await session.page.evaluate(() => JSON.parse(__fake.files['/home/user/saved.article']));
+    const shown = await session.page.evaluate((holders) => Object.values(holders).map((h) => document.querySelector(h).innerHTML), holders);
+    assert.deepEqual([saved[1].text, saved[2].list[0].text, saved[3].data[0].row[0].text], shown);
+    assert.deepEqual(await session.problems(), []);
   });
 });
 

@@ -105,6 +105,13 @@ const cases = [
   { name: 'Enter on an empty last item leaves the list with a paragraph after it',
     blocks: [list(2, ['first', ''])], at: ['.__lists li:last-child p', 0], keys: ['Enter'],
     texts: [['list', ['first']], ['paragraph', 'Type Paragraph Here']], caret: { before: '', selected: 'Type Paragraph Here' } },
+  { name: 'Backspace in an empty item removes it and goes to the end of the item before',
+    blocks: [list(2, ['first', ''])], at: ['.__lists li:last-child p', 0], keys: ['Backspace'],
+    texts: [['list', ['first']]], caret: { before: 'first', text: 'first' } },
+  { name: 'Backspace in an empty last row removes the row',
+    blocks: [table(2, ['', ''])].map((t) => ({ ...t, data: [{ row: [{ text: 'a' }, { text: 'b' }], id: 21 }, { row: [{ text: '' }, { text: '' }], id: 22 }] })),
+    at: ['.__table tr:last-child td:nth-child(1)', 0], keys: ['Backspace'],
+    texts: [['table', [['a', 'b']]]] },
   { name: 'Tab in the last cell adds a row',
     blocks: [table(2, ['a', 'b'])], at: ['.__table td:nth-child(2)', 'end'], keys: ['Tab'],
     texts: [['table', [['a', 'b'], Array(8).fill('Type Here')]]], caret: { selected: 'Type Here' } },
@@ -196,6 +203,11 @@ describe('the caret follows the work', { timeout: 120_000 }, () => {
     await page.locator('.__slash_menu').waitFor({ state: 'detached' });
     const blocks = await article(page);
     assert.equal(blocks[1].type, 'code');
+    // The caret goes into the new view once it is drawn, a frame after the menu closes.
+    await page.waitForFunction(() => {
+      const n = getSelection().anchorNode;
+      return n && (n.nodeType === 1 ? n : n.parentElement).closest('[contenteditable="true"]');
+    });
     assert.equal((await caret(page)).selected, '// Code Here');
   });
 });

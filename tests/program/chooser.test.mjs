@@ -90,7 +90,10 @@ describe('the real file chooser', { timeout: 240000 }, () => {
     const places = await learnPlaces();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velto-chooser-'));
     // A directory to start in that holds nothing of the test's own.
-    const child = spawn(programBinary, [], { stdio: 'ignore', cwd: os.tmpdir() });
+    // Its own state folder: no recovery copy of the machine's user is offered here.
+    const child = spawn(programBinary, [], {
+      stdio: 'ignore', cwd: os.tmpdir(), env: { ...process.env, XDG_STATE_HOME: path.join(folder, 'state') },
+    });
     try {
       const window = await waitFor(() => mainWindowOf(child.pid), { timeoutMs: 60000, what: 'the program window' });
       await grabWhenDrawn(window.id, 'chooser-home');
@@ -121,7 +124,10 @@ describe('the real file chooser', { timeout: 240000 }, () => {
       await changed(window.id, beforeOpen, 'the "File Open" notice');
       grabWindow(window.id, 'chooser-opened');
 
-      click(window, places.save);
+      // The opened article has its file, where Save writes without asking: Save As
+      // (Ctrl+Shift+S) asks for another.
+      xdo('windowfocus', '--sync', window.id);
+      xdo('key', 'ctrl+shift+s');
       const second = path.join(folder, 'second.page');
       await answerChooser(child.pid, 'Save', second);
       await waitFor(() => fileWritten(second), { what: `${second} to be written` });

@@ -20,10 +20,13 @@
 // Scripted dialogs. In the automation build, when VELTO_TEST_DIALOGS names a file, every
 // native dialog is replaced by a stand-in that takes (and removes) the first line of that
 // file: a file dialog answers with the line as a path, or closes without a choice for
-// "cancel"; a question answers yes/OK for "yes" or "ok", no/cancel otherwise; a message
-// dialog just takes its line. When no line is left every dialog counts as closed. Each
-// dialog shown, and each link that would have gone to the browser, is appended as one
-// line to "<file>.log" (see host/src/bridge/scripted_host.h). launch({ dialogs }) writes
+// "cancel"; a question answers yes/OK for "yes" or "ok", no/cancel otherwise; the
+// question before unsaved work is lost (bridge.askToSave) answers "save" or "discard" for
+// those lines and cancel for anything else; a message dialog just takes its line. When no
+// line is left every dialog counts as closed. Each dialog shown, and each link that would
+// have gone to the browser, is appended as one line to "<file>.log" (the question as
+// "askToSave Save changes to “<name>” before closing?"; see
+// host/src/bridge/scripted_host.h). launch({ dialogs }) writes
 // the file; app.setDialogs(lines) replaces its lines, app.dialogLog() reads the log.
 //
 // Chosen paths. The bridge's file operations reach only paths the user chose, and a
@@ -31,10 +34,29 @@
 // answer of an open dialog that the page shows (through the scripted stand-in, so it
 // adds a line to the log as well).
 //
+// Recovery copies. The program keeps copies of unsaved work under $XDG_STATE_HOME. Each
+// launch() gets a state folder of its own (removed by app.close()), so that no test sees
+// the copies of another or of the machine's user; a test that starts the program again
+// on the same copies passes env: { XDG_STATE_HOME } itself.
+//
 // The token. The automation build writes the run's bridge token to the file named by
 // VELTO_TEST_TOKEN_FILE (launch() sets it); app.token() reads it. Tests use it to play a
 // sender that holds the real token where only the page's own bridge should: a frame, or
 // page script hunting for it.
+//
+// The page's alert, confirm and prompt. The program shows them as its own small window;
+// under WebDriver the engine's dialog stays in their place, because WebDriver's alert
+// commands (GET /alert/text, POST /alert/accept, ...) reach only that one. With
+// VELTO_TEST_OWN_PAGE_DIALOGS=1 in env the program's own window is shown even then, to
+// be answered with real keys; each one shown adds a line "page <kind> <title>: <text>"
+// to the dialog log.
+//
+// Printing. With VELTO_TEST_PRINT_TO=<file.pdf> in env, bridge.print() prints into that
+// PDF file with no dialog; without it the desktop's print dialog opens.
+//
+// The desktop's recent list. GTK keeps it in $XDG_DATA_HOME/recently-used.xbel; each
+// launch gives the program a data folder of its own there (app.dataHome), so that no
+// run sees what another saved, unless a test passes the same folder on (env).
 //
 // Network. A WebDriver session manages the web view's network proxy from its own
 // capabilities, so the closed proxy that the normal build sends every request to is not in
@@ -266,7 +288,8 @@ class App {
 //   dialogs      lines for the scripted dialogs (see above); [] answers every dialog "closed"
 //   env          more environment variables for the program
 //   binary       the program to start (default: the automation build)
-//   args         arguments for the program
+//   args         arguments for the program (files to open)
+//   cwd          the working folder of the driver, and so of the program
 //   scriptTimeoutMs  how long one run() may take in the page (default 15 s)
 //   startTimeoutMs   how long the session may take to start (default 30 s)
 // Where the page sits inside the program's window, for real X input: finds the window
@@ -285,7 +308,7 @@ export async function locatePage(app) {
 }
 
 export async function launch({
-  dialogs = [], env = {}, binary = automationBinary, args = [], scriptTimeoutMs = 15000, startTimeoutMs = 30000,
+  dialogs = [], env = {}, binary = automationBinary, args = [], cwd, scriptTimeoutMs = 15000, startTimeoutMs = 30000,
 } = {}) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing; build it with "make automation"`);
   if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) {
@@ -294,16 +317,22 @@ export async function launch({
   const tempDir = fs.mkdtempSync(path.join(os.tmpdir(), 'velto-program-'));
   const port = await freePort();
   const driverEnv = {
-    ...process.env, VELTO_TEST_DIALOGS: path.join(tempDir, 'dialogs'), VELTO_TEST_TOKEN_FILE: path.join(tempDir, 'token'), ...env,
+    ...process.env,
+    VELTO_TEST_DIALOGS: path.join(tempDir, 'dialogs'),
+    VELTO_TEST_TOKEN_FILE: path.join(tempDir, 'token'),
+    XDG_STATE_HOME: path.join(tempDir, 'state'),
+    XDG_DATA_HOME: path.join(tempDir, 'data'),
+    ...env,
   };
   const driver = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
-    env: driverEnv, stdio: ['ignore', 'ignore', 'pipe'],
+    env: driverEnv, cwd, stdio: ['ignore', 'ignore', 'pipe'],
   });
   live.add(driver.pid);
   let driverLog = '';
   driver.stderr.on('data', (chunk) => { driverLog = (driverLog + chunk).slice(-4000); });
 
   const app = new App(driver, `http://127.0.0.1:${port}`, tempDir);
+  app.dataHome = driverEnv.XDG_DATA_HOME;
   app.setDialogs(dialogs);
   try {
     await waitFor(async () => {

@@ -108,6 +108,11 @@ async function pointerFor(app) {
       execFileSync('xdotool', ['mousemove', '--window', win.id,
         String(Math.round(centre[0] + offset[0])), String(Math.round(centre[1] + offset[1])), 'click', '1']);
     },
+    // A key combination typed into the window.
+    key(name) {
+      execFileSync('xdotool', ['windowfocus', '--sync', win.id]);
+      execFileSync('xdotool', ['key', name]);
+    },
   };
 }
 
@@ -359,7 +364,10 @@ async function failingAttempt(app, pointer, { action, chosen, reason }) {
   await waitFor(async () => (await notices(app)).length === 0, { timeoutMs: 6000, what: 'earlier notices to go' });
   const before = await screenDigest(app);
   app.setDialogs([chosen]);
-  await pointer.click(buttonNamed(action === 'open' ? 'Open' : 'Save'));
+  // The article on screen has its file, where Save writes without asking; Save As
+  // (Ctrl+Shift+S) asks where to save, and the case's fault is in its answer.
+  if (action === 'open') await pointer.click(buttonNamed('Open'));
+  else pointer.key('ctrl+shift+s');
   const verb = action === 'open' ? 'open' : 'save';
   await waitFor(async () => (await notices(app)).length > 0, { timeoutMs: 15000, intervalMs: 40, what: `a notice after the ${verb}` });
   // Anything else that would show or change has had its chance by now.

@@ -93,6 +93,13 @@ async function selectWord(screen, find, skip, word) {
 
 const el = (selector) => `document.querySelector(${JSON.stringify(selector)})`;
 
+// Save As, from the file menu. An article that was opened or saved has its file, where
+// Save writes without asking; Save As asks for another.
+async function saveAs(screen) {
+  await screen.click(el('.__file_menu > button'));
+  await screen.click(el('.__file_menu_list button'));
+}
+
 describe('starting the program', { timeout: 60000 }, () => {
   it('opens on the home screen with the start notice, which goes after 3 s', async () => {
     const app = await launch();
@@ -266,7 +273,7 @@ describe('writing an article, saving it and opening it again', { timeout: 300000
       id: 0, summary: 'A morning by the water.\nZweite Zeile: Grüße', featured: '',
       author: 'Ada Brook', categories: 'travel,sea', title: 'Harbour notes', type: 'meta',
     });
-    assert.ok(meta.featured === `data:image/png;base64,${base64Of(pictures.jpeg)}`, 'the featured picture is not the JPEG file');
+    assert.ok(meta.featured === `data:image/jpeg;base64,${base64Of(pictures.jpeg)}`, 'the featured picture is not the JPEG file, labelled as one');
     assert.deepEqual([heading.text, heading.level, heading.bold, heading.italic, heading.underline],
       ['Harbour notes, spring', 2, true, true, false]);
     assert.match(paragraph.text, /^<b>Boats<\/b> <a href="https:\/\/example\.org\/harbour" target="_blank">link<\/a> /);
@@ -342,7 +349,7 @@ describe('writing an article, saving it and opening it again', { timeout: 300000
 
       const second = path.join(folder, 'harbour-again.page');
       again.setDialogs([second]);
-      await other.click(byText('.__float button', 'Save'));
+      await saveAs(other);
       await other.waitForNotice((n) => n.message === `Saved To ${second}`, 'the second saved notice');
       assert.equal(fs.readFileSync(second, 'utf8'), JSON.stringify(withoutClicks(records)));
     } finally {
@@ -372,13 +379,14 @@ describe('cancelled and failed opens and saves', { timeout: 300000 }, () => {
     if (folder) fs.rmSync(folder, { recursive: true, force: true });
   });
 
-  // Runs one open or save whose dialog answers `answer`, and gives the notices it raised
-  // once the dialog has been answered and the page has had time to react.
+  // Runs one Open or Save As whose dialog answers `answer`, and gives the notices it
+  // raised once the dialog has been answered and the page has had time to react.
   async function attempt(button, answer) {
     await noticesGone(screen);
     const logged = app.dialogLog().length;
     app.setDialogs([answer]);
-    await screen.click(byText('.__float button', button));
+    if (button === 'Save As') await saveAs(screen);
+    else await screen.click(byText('.__float button', button));
     await waitFor(() => app.dialogLog().length > logged, { what: `the ${button} dialog` });
     await sleep(700);
     return screen.notices();
@@ -388,7 +396,7 @@ describe('cancelled and failed opens and saves', { timeout: 300000 }, () => {
     const before = await screenState(screen);
     const files = fs.readdirSync(folder);
     assert.deepEqual(await attempt('Open', 'cancel'), []);
-    assert.deepEqual(await attempt('Save', 'cancel'), []);
+    assert.deepEqual(await attempt('Save As', 'cancel'), []);
     assert.deepEqual(await screenState(screen), before);
     assert.deepEqual(fs.readdirSync(folder), files);
   });
@@ -429,7 +437,7 @@ describe('cancelled and failed opens and saves', { timeout: 300000 }, () => {
     }
     try {
       const before = await screenState(screen);
-      const notices = await attempt('Save', path.join(readOnly, 'notes.article'));
+      const notices = await attempt('Save As', path.join(readOnly, 'notes.article'));
       assert.equal(notices.length, 1, JSON.stringify(notices));
       assert.equal(notices[0].status, 3);
       assert.match(notices[0].message, /^Could not save: .*read-only/i);
@@ -440,17 +448,20 @@ describe('cancelled and failed opens and saves', { timeout: 300000 }, () => {
     }
   });
 
-  it('takes a file dropped on the window without replacing the page', async () => {
+  it('refuses a dropped file that is neither an article nor a picture, and keeps the page', async () => {
     await noticesGone(screen);
     const before = await screenState(screen);
-    const helper = await startHelper('drag', path.join(folder, 'kept.article'));
+    const text = path.join(folder, 'notes.txt');
+    fs.writeFileSync(text, 'plain notes');
+    const helper = await startHelper('drag', text);
     try {
       // The helper stands beside the editor's window, as a file manager would.
       xdo('windowmove', helper.window, 1400, 100);
       await sleep(300);
       await drag([1500, 200], [600, 400]);
       await waitFor(() => /dropped|cancelled/.test(helper.output()), { timeoutMs: 10000, what: 'the drag to end' });
-      assert.match(helper.output(), /dropped/, 'the window did not take the drop');
+      // Refused by the window, and not taken by the web view in its place either.
+      assert.match(helper.output(), /cancelled/, 'the window took the drop');
       await sleep(700);
       assert.deepEqual(await screenState(screen), before);
       assert.equal(await app.url(), 'velto://app/');

@@ -163,8 +163,10 @@ describe('an article full of remote addresses', { timeout: 180000 }, () => {
       await app.execute(`${link}?.click()`);
     }
 
+    // Save As, from the file menu: Save would write over the opened file without asking.
     app.setDialogs([saved]);
-    await input.click(buttonNamed('Save'));
+    await input.click('document.querySelector(".__file_menu > button")');
+    await input.click('document.querySelector(".__file_menu_list button")');
     await waitFor(() => fs.existsSync(saved), { timeoutMs: 20000, what: 'the save' });
     // Pictures, fonts and media load lazily; give them time to try.
     await sleep(2500);

@@ -1,6 +1,8 @@
 #include "assets/page_files.h"
 
+#ifndef VELTO_WITHOUT_BROTLI
 #include <brotli/decode.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +89,8 @@ const PageFile* find_page_file(const PageTable& table, std::string_view key) {
   return it != end && std::string_view(it->key) == key ? it : nullptr;
 }
 
+// A build without Brotli (the Windows core built on Linux) has no page rows to serve.
+#ifndef VELTO_WITHOUT_BROTLI
 std::optional<std::string> decompress(const PageFile& file) {
   std::string out(file.size, '\0');
   size_t decoded = file.size;
@@ -97,5 +101,6 @@ std::optional<std::string> decompress(const PageFile& file) {
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != file.size) return std::nullopt;
   return out;
 }
+#endif
 
 }  // namespace velto::assets

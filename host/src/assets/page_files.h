@@ -32,8 +32,10 @@ std::string_view content_type_for_key(std::string_view key);
 // The row with this key, or nullptr.
 const PageFile* find_page_file(const PageTable& table, std::string_view key);
 
+#ifndef VELTO_WITHOUT_BROTLI
 // The file's bytes, decompressed whole. Returns nullopt when the stored stream is damaged
 // or does not decompress to the recorded size.
 std::optional<std::string> decompress(const PageFile& file);
+#endif
 
 }  // namespace velto::assets

@@ -94,6 +94,10 @@ std::string title_or(const json::Value& args, const std::string& fallback) {
   return title ? *title : fallback;
 }
 
+// Without a store (no state folder could be found) the page learns why at each call.
+constexpr std::string_view kNoRecovery =
+    "recovery copies are not available: no folder for the program's state was found";
+
 Answer json_answer(const json::Value& id, const Outcome& outcome) {
   json::Value::Object answer;
   answer.emplace_back("id", id);
@@ -115,8 +119,16 @@ std::string with_default_extension(const std::string& path, const std::vector<Fi
   return path + "." + filters[0].extensions[0];
 }
 
-Bridge::Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands)
-    : host_(host), info_(std::move(info)), custom_commands_(std::move(custom_commands)), token_(make_token()) {
+std::string save_question(std::string_view name) {
+  return "Save changes to \u201c" + std::string(name.empty() ? "Untitled" : name) + "\u201d before closing?";
+}
+
+Bridge::Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands, recovery::Store* recovery)
+    : host_(host),
+      info_(std::move(info)),
+      custom_commands_(std::move(custom_commands)),
+      recovery_(recovery),
+      token_(make_token()) {
   commands_ = {
       {"pickOpenPath", &Bridge::pick_open_path},
       {"pickSavePath", &Bridge::pick_save_path},
@@ -142,11 +154,18 @@ Bridge::Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands)
       {"path.isAbsolute", &Bridge::path_is_absolute},
       {"app.getName", &Bridge::app_get_name},
       {"app.getVersion", &Bridge::app_get_version},
+      {"app.closeWindow", &Bridge::app_close_window},
+      {"askToSave", &Bridge::ask_to_save},
+      {"recovery.save", &Bridge::recovery_save},
+      {"recovery.clear", &Bridge::recovery_clear},
+      {"recovery.list", &Bridge::recovery_list},
+      {"recovery.open", &Bridge::recovery_open},
       {"event.emit", &Bridge::event_emit},
       {"shell.open", &Bridge::shell_open},
       {"invoke", &Bridge::invoke},
       {"fileTicket", &Bridge::file_ticket},
   };
+  register_desktop_commands();
 }
 
 bool Bridge::authorised(const Sender& sender) const {
@@ -265,7 +284,10 @@ void Bridge::pick_open_path(const json::Value& args, Payload, Reply& reply) {
   host_.pick_open_path(filters_arg(args), args.find_bool("multiple", false),
                        [this, reply, multiple = args.find_bool("multiple", false)](auto chosen) {
                          if (!chosen || chosen->empty()) return reply(Outcome::of(nullptr));
-                         for (const std::string& path : *chosen) grant(path);
+                         for (const std::string& path : *chosen) {
+                           grant(path);
+                           remember_if_article(path);
+                         }
                          if (!multiple) return reply(Outcome::of(chosen->front()));
                          json::Value::Array list(chosen->begin(), chosen->end());
                          reply(Outcome::of(std::move(list)));
@@ -282,7 +304,9 @@ void Bridge::pick_save_path(const json::Value& args, Payload, Reply& reply) {
     // save would overwrite it unasked. Declining is a closed dialog. Only the name the
     // save will really use is granted, and only once the user has agreed to it.
     std::error_code error;
-    const std::filesystem::file_type there = std::filesystem::symlink_status(path, error).type();
+    // Through char8_t: on Windows a narrow path would be read in the ANSI code page.
+    const std::filesystem::path there_path(std::u8string(path.begin(), path.end()));
+    const std::filesystem::file_type there = std::filesystem::symlink_status(there_path, error).type();
     if (path != *chosen && there != std::filesystem::file_type::not_found && there != std::filesystem::file_type::none) {
       const std::string name = paths::basename(path);
       host_.ask("Replace File", "\u201c" + name + "\u201d already exists. Saving replaces its contents.",
@@ -314,6 +338,7 @@ void Bridge::write_text(const json::Value& args, Payload payload, Reply& reply) 
   // The page's text arrives as UTF-8; bytes that are not UTF-8 did not come from it.
   if (!utf8::is_valid(*payload)) return reply(Outcome::failure(*path + ": the text is not valid UTF-8"));
   if (auto failure = files::write_atomically(*path, *payload)) return reply(Outcome::failure(*failure));
+  remember_if_article(*path);
   reply(Outcome::of(nullptr));
 }
 
@@ -381,8 +406,15 @@ void Bridge::dialog_confirm(const json::Value& args, Payload, Reply& reply) {
 void Bridge::path_resolve(const json::Value& args, Payload, Reply& reply) {
   const auto parts = string_list_arg(args, "paths", reply);
   if (!parts) return;
+#ifdef _WIN32
+  // The narrow getcwd speaks the ANSI code page; the bridge speaks UTF-8.
+  std::error_code error;
+  const std::u8string cwd = std::filesystem::current_path(error).u8string();
+  const std::string here = error ? std::string("C:\\") : std::string(cwd.begin(), cwd.end());
+#else
   char cwd[PATH_MAX];
   const char* here = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
+#endif
   reply(Outcome::of(paths::resolve(*parts, here)));
 }
 
@@ -419,6 +451,73 @@ void Bridge::app_get_name(const json::Value&, Payload, Reply& reply) {
 
 void Bridge::app_get_version(const json::Value&, Payload, Reply& reply) {
   reply(Outcome::of(info_.version));
+}
+
+void Bridge::app_close_window(const json::Value&, Payload, Reply& reply) {
+  if (!close_window_) return reply(Outcome::failure("this window cannot be closed from the page"));
+  reply(Outcome::of(nullptr));
+  close_window_();
+}
+
+void Bridge::ask_to_save(const json::Value& args, Payload, Reply& reply) {
+  const std::string* name = string_arg(args, "name", reply);
+  if (!name) return;
+  host_.ask_to_save(save_question(*name), [reply](SaveChoice choice) {
+    reply(Outcome::of(choice == SaveChoice::Save ? "save" : choice == SaveChoice::Discard ? "discard" : "cancel"));
+  });
+}
+
+// The copy's path must be one the page may use already: a copy taken over later grants
+// its path again, and must not grant one the user never chose.
+void Bridge::recovery_save(const json::Value& args, Payload payload, Reply& reply) {
+  if (!recovery_) return reply(Outcome::failure(std::string(kNoRecovery)));
+  std::optional<std::string> path;
+  if (const json::Value* given = args.find("path"); given && !given->is_null()) {
+    const std::string* checked = path_arg(args, "path", reply);
+    if (!checked) return;
+    path = *checked;
+  }
+  if (!payload) return reply(Outcome::failure("the text to keep must be a string"));
+  if (!utf8::is_valid(*payload)) return reply(Outcome::failure("the text to keep is not valid UTF-8"));
+  if (auto failure = recovery_->save(*payload, path)) return reply(Outcome::failure(*failure));
+  reply(Outcome::of(nullptr));
+}
+
+void Bridge::recovery_clear(const json::Value&, Payload, Reply& reply) {
+  if (!recovery_) return reply(Outcome::failure(std::string(kNoRecovery)));
+  if (auto failure = recovery_->clear()) return reply(Outcome::failure(*failure));
+  reply(Outcome::of(nullptr));
+}
+
+void Bridge::recovery_list(const json::Value&, Payload, Reply& reply) {
+  if (!recovery_) return reply(Outcome::failure(std::string(kNoRecovery)));
+  std::vector<recovery::Listing> copies;
+  if (auto failure = recovery_->list(copies)) return reply(Outcome::failure(*failure));
+  json::Value::Array list;
+  for (const recovery::Listing& copy : copies) {
+    json::Value::Object entry;
+    entry.emplace_back("id", copy.id);
+    entry.emplace_back("path", copy.path ? json::Value(*copy.path) : json::Value(nullptr));
+    entry.emplace_back("name", copy.name);
+    entry.emplace_back("time", copy.time);
+    list.emplace_back(std::move(entry));
+  }
+  reply(Outcome::of(std::move(list)));
+}
+
+// The recovered article keeps its file: Save writes there without asking, as it did
+// before the program ended.
+void Bridge::recovery_open(const json::Value& args, Payload, Reply& reply) {
+  if (!recovery_) return reply(Outcome::failure(std::string(kNoRecovery)));
+  const std::string* id = string_arg(args, "id", reply);
+  if (!id) return;
+  recovery::Copy copy;
+  if (auto failure = recovery_->open(*id, copy)) return reply(Outcome::failure(*failure));
+  const bool has_path = copy.path && grant(*copy.path);
+  json::Value::Object answer;
+  answer.emplace_back("path", has_path ? json::Value(*copy.path) : json::Value(nullptr));
+  answer.emplace_back("text", std::move(copy.text));
+  reply(Outcome::of(std::move(answer)));
 }
 
 // Events go through the native side so that they travel the same way a native event

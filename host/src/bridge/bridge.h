@@ -1,14 +1,15 @@
 // The page bridge's native side: one table of commands, one message format, and the
 // check that a message really comes from the page's top frame.
 //
-// A message is the UTF-8 JSON text {"id", "command", "args"} and, for writeText, a raw
-// payload: the text's UTF-8 bytes. Its answer is either the JSON text
-// {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, or, for the commands that
+// A message is the UTF-8 JSON text {"id", "command", "args"} and, for writeText,
+// recovery.save and writeExport, a raw payload: the text's UTF-8 bytes (writeExport's
+// pictures, as base64 text, go before them). Its answer is either the JSON text {"id",
+// "ok": true, "value"} or {"id", "ok": false, "error"}, or, for the commands that
 // give file contents, the contents themselves (bytes, or text checked to be UTF-8). File
 // contents thus never cross as JSON arrays of numbers.
 //
 // The page reaches this through two channels: POST requests to kEndpointKey for the small
-// commands, and the script-message handler kFileChannel for the three that carry file
+// commands, and the script-message handler kFileChannel for those that carry file
 // contents, whose payloads cross it in one piece. A request to the endpoint is honoured
 // when it carries the token, the view shows the app page, and the request was sent by
 // that page's own document, its top frame (authorised()). The engine offers the file
@@ -27,8 +28,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/desktop.h"
 #include "bridge/json.h"
 #include "bridge/outcome.h"
+#include "bridge/recovery_store.h"
 
 namespace velto::bridge {
 
@@ -47,6 +50,8 @@ struct FileFilter {
 
 enum class MessageKind { Info, Warning, Error };
 enum class Question { YesNo, OkCancel };
+// The answers to the question before unsaved work would be lost.
+enum class SaveChoice { Save, Discard, Cancel };
 
 // What the platform backend provides: native dialogs and the system browser. Each
 // dialog answers exactly once, on the main thread; a closed dialog answers nullopt/false.
@@ -62,6 +67,9 @@ class BridgeHost {
                             std::function<void()> done) = 0;
   virtual void ask(const std::string& title, const std::string& message, Question question,
                    std::function<void(bool)> done) = 0;
+  // Asks `message` (whether to save unsaved work) with the answers Cancel, Discard and
+  // Save, Save being the default. A question closed without an answer is Cancel.
+  virtual void ask_to_save(const std::string& message, std::function<void(SaveChoice)> done) = 0;
   // Hands an http(s) address to the system's browser; returns a failure text.
   virtual std::optional<std::string> open_in_browser(const std::string& url) = 0;
 };
@@ -96,9 +104,14 @@ struct Sender {
   std::string_view document_uri;
 };
 
+// The question before unsaved work of the article `name` would be lost.
+std::string save_question(std::string_view name);
+
 class Bridge {
  public:
-  Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands);
+  // `recovery` keeps this window's recovery copies and must outlive the bridge; without
+  // it the recovery operations fail.
+  Bridge(BridgeHost& host, AppInfo info, CustomCommands custom_commands, recovery::Store* recovery = nullptr);
 
   // The secret that only the script injected into the top frame knows; fresh for each run.
   const std::string& token() const { return token_; }
@@ -124,6 +137,14 @@ class Bridge {
   // is returned.
   bool grant(std::string_view path);
   bool granted(std::string_view path) const;
+
+  // What app.closeWindow does: close the window at once, without asking the page (it
+  // asked the user already). Called after the answer has gone out, so it may destroy
+  // the bridge only later, not from within the call.
+  void on_close_window(std::function<void()> close) { close_window_ = std::move(close); }
+  // Printing and the recent list go to `desktop`, which must outlive the bridge. Until
+  // one is attached, print and recent.list reject, and nothing is remembered.
+  void attach_desktop(DesktopHost& desktop) { desktop_ = &desktop; }
 
   // A message's raw payload, when it has one. It is only read before dispatch returns,
   // so it may be a view of the caller's buffer.
@@ -165,10 +186,25 @@ class Bridge {
   void path_is_absolute(const json::Value& args, Payload payload, Reply& reply);
   void app_get_name(const json::Value& args, Payload payload, Reply& reply);
   void app_get_version(const json::Value& args, Payload payload, Reply& reply);
+  void app_close_window(const json::Value& args, Payload payload, Reply& reply);
+  void ask_to_save(const json::Value& args, Payload payload, Reply& reply);
+  void recovery_save(const json::Value& args, Payload payload, Reply& reply);
+  void recovery_clear(const json::Value& args, Payload payload, Reply& reply);
+  void recovery_list(const json::Value& args, Payload payload, Reply& reply);
+  void recovery_open(const json::Value& args, Payload payload, Reply& reply);
   void event_emit(const json::Value& args, Payload payload, Reply& reply);
   void shell_open(const json::Value& args, Payload payload, Reply& reply);
   void invoke(const json::Value& args, Payload payload, Reply& reply);
   void file_ticket(const json::Value& args, Payload payload, Reply& reply);
+
+  // Export, print and the recent list (desktop_commands.cpp).
+  void register_desktop_commands();
+  void write_export(const json::Value& args, Payload payload, Reply& reply);
+  void print(const json::Value& args, Payload payload, Reply& reply);
+  void recent_list(const json::Value& args, Payload payload, Reply& reply);
+  // Puts an article the user opened or saved on the desktop's recent list; other files
+  // (pictures, exports) are left off it.
+  void remember_if_article(const std::string& path);
 
   // The path argument `key` when the page may use it; otherwise the reply is sent and
   // nullptr returned.
@@ -177,12 +213,15 @@ class Bridge {
   BridgeHost& host_;
   AppInfo info_;
   CustomCommands custom_commands_;
+  recovery::Store* recovery_;
+  std::function<void()> close_window_;
   std::string token_;
   std::map<std::string, Handler, std::less<>> commands_;
   // The paths the user chose, normalised; the page's file operations reach only these.
   std::set<std::string, std::less<>> granted_;
   // Tickets for the file channel not used yet, the oldest first.
   std::deque<std::string> tickets_;
+  DesktopHost* desktop_ = nullptr;
 };
 
 }  // namespace velto::bridge

@@ -12,7 +12,19 @@
 //   bridge.readText(path)                  -> string (UTF-8; a leading BOM stays)
 //   bridge.readBytes(path)                 -> Uint8Array
 //   bridge.writeText(path, text)           -> undefined (UTF-8 without BOM, replaced atomically)
+//   bridge.writeExport(path, text, pictures) -> undefined: pictures ([{ name, bytes }], bytes a
+//                                             Uint8Array, name a plain file name such as "1.png")
+//                                             go into the folder "<stem>.assets" beside path,
+//                                             then the text to path; each file atomically, and
+//                                             a failure leaves no part of the export behind
+//   bridge.print()                         -> true once printed, null when the print dialog
+//                                             was closed
+//   bridge.recent.list()                   -> [{ path, name, time }]: up to eight articles the
+//                                             user opened or saved lately that still exist,
+//                                             newest first (time in ms since 1970)
 //   bridge.invoke(command, args)           -> the program's own commands ("greet")
+//   bridge.askToSave(name)                 -> 'save' | 'discard' | 'cancel': the native question
+//                                             "Save changes to “name” before closing?"
 //
 //   bridge.fs.readDir(path)                -> [{ name, isDirectory, isFile, isSymlink }]
 //   bridge.fs.copyFile(from, to)           bridge.fs.rename(from, to)
@@ -28,6 +40,19 @@
 //   bridge.path.isAbsolute(path)           (all "/"-separated, answered natively)
 //
 //   bridge.app.getName()  bridge.app.getVersion()
+//   bridge.app.closeWindow()               -> closes the window at once, without asking the
+//                                             page first (call it once the user has agreed)
+//
+//   bridge.recovery.save(text, path)       -> undefined: this window's recovery copy becomes
+//                                             the text, and the article's file (a chosen path,
+//                                             or null)
+//   bridge.recovery.clear()                -> undefined: this window's copy goes (none is fine)
+//   bridge.recovery.list()                 -> [{ id, path, name, time }], newest first: the
+//                                             copies of programs that are no longer running
+//                                             (name: the file's base name or "Untitled";
+//                                             time: ms since 1970)
+//   bridge.recovery.open(id)               -> { path, text }: the copy becomes this window's,
+//                                             and its path one the file operations may use
 //
 //   bridge.event.listen(event, handler)    -> a function that stops listening
 //   bridge.event.unlisten(event, handler)
@@ -39,19 +64,21 @@
 //   program does not let the page control windows, notifications or other programs.
 //
 // File paths must be absolute, and a path with a ".." component is refused. The file
-// operations (readText, readBytes, writeText and every fs.* call) reach only the paths the
-// user chose: each path of a pickOpenPath or pickSavePath answer, and those the program
-// itself was given (the command line, a drop on the window, the recent list). That exact
+// operations (readText, readBytes, writeText, writeExport and every fs.* call) reach only
+// the paths the user chose: each path of a pickOpenPath or pickSavePath answer, and those
+// the program itself was given (the command line, a drop on the window, each path that
+// recent.list answers). That exact
 // path only: the folder of a chosen file is not chosen. Any other path rejects with
 // "not allowed: <path>"; fs.copyFile and fs.rename need both of their paths chosen.
 //
 // Messages travel two ways. The small commands go as POST requests to the endpoint: the
 // JSON text { id, command, args }, the run's token in a request header. The native side
 // answers one only when it carries the token and was sent by the page's own document,
-// which the request's referrer tells. The three that carry file contents (readText,
-// readBytes, writeText) go through the script-message handler `channel`, so that a file
-// crosses in one piece: the text to write as a string, read text as a string, and read
-// bytes as a Uint8Array. Every frame can see that handler, and the engine does not tell
+// which the request's referrer tells. Those that carry file contents (readText,
+// readBytes, writeText, writeExport, recovery.save) go through the script-message handler `channel`, so
+// that a file crosses in one piece: the text to write as a string, read text as a string,
+// read bytes as their base64 text, and an export's pictures as base64 text in front of
+// its text. Every frame can see that handler, and the engine does not tell
 // the native side which frame posted, so a message there carries no token but a ticket
 // for one use, which this script fetches from the endpoint just before.
 //
@@ -101,6 +128,24 @@
     for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
     return bytes;
   };
+  // And bytes to write leave as base64 text, encoded by the engine where it can.
+  const engineToBase64 = Bytes.prototype.toBase64;
+  const encodeBase64 = btoa;
+  const fromCharCode = String.fromCharCode;
+  const subarray = Bytes.prototype.subarray;
+  const byteLength = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Bytes.prototype), 'length').get;
+  const toBase64 = (bytes) => {
+    if (engineToBase64) return call(engineToBase64, bytes, []);
+    // btoa takes a string of byte-sized characters; made in pieces, since one call with
+    // every byte as an argument would overflow the stack for a large picture.
+    const length = call(byteLength, bytes, []);
+    let binary = '';
+    for (let at = 0; at < length; at += 0x8000) {
+      binary += call(fromCharCode, null, call(subarray, bytes, [at, at + 0x8000]));
+    }
+    return encodeBase64(binary);
+  };
+  const isArray = Array.isArray;
   const freeze = Object.freeze;
   const create = Object.create;
   const assign = Object.assign;
@@ -183,12 +228,39 @@
     return fromBase64(base64);
   }
 
+  // A lone surrogate has no UTF-8 form; like TextEncoder, it is written as U+FFFD.
+  const wellFormed = (text) => (call(isWellFormed, text, []) ? text : call(toWellFormed, text, []));
+
   async function writeText(path, text) {
     if (missing(path)) throw 'no path was given';
     if (typeof text !== 'string') throw 'the text to write must be a string';
-    // A lone surrogate has no UTF-8 form; like TextEncoder, it is written as U+FFFD.
-    const whole = call(isWellFormed, text, []) ? text : call(toWellFormed, text, []);
-    await sendFile('writeText', { path }, whole);
+    await sendFile('writeText', { path }, wellFormed(text));
+  }
+
+  // A copy may be as large as the article with its pictures: it takes the file channel.
+  async function saveCopy(text, path) {
+    if (typeof text !== 'string') throw 'the text to keep must be a string';
+    await sendFile('recovery.save', { path: missing(path) ? null : path }, wellFormed(text));
+  }
+
+  async function writeExport(path, text, pictures) {
+    if (missing(path)) throw 'no path was given';
+    if (typeof text !== 'string') throw 'the text to write must be a string';
+    if (!isArray(pictures)) throw 'the pictures must be a list';
+    const listed = [];
+    let payload = '';
+    for (let i = 0; i < pictures.length; i++) {
+      const picture = pictures[i];
+      const name = picture ? picture.name : undefined;
+      const bytes = picture ? picture.bytes : undefined;
+      if (typeof name !== 'string') throw 'each picture needs a name and its bytes';
+      if (!(bytes instanceof Bytes)) throw `${name}: the picture's bytes must be a Uint8Array`;
+      const digits = toBase64(bytes);
+      listed[i] = bare({ name, length: digits.length });
+      payload += digits;
+    }
+    payload += wellFormed(text);
+    await sendFile('writeExport', { path, pictures: listed }, payload);
   }
 
   const listeners = new Map();
@@ -232,7 +304,13 @@
     readText,
     readBytes,
     writeText,
+    writeExport,
+    print: async () => send('print', {}),
+    recent: freeze({
+      list: async () => send('recent.list', {}),
+    }),
     invoke: async (command, args) => send('invoke', { command, args }),
+    askToSave: async (name) => send('askToSave', { name }),
     fs: freeze({
       readDir: async (path) => send('fs.readDir', { path }),
       copyFile: async (from, to) => send('fs.copyFile', { from, to }),
@@ -259,6 +337,13 @@
     app: freeze({
       getName: async () => send('app.getName', {}),
       getVersion: async () => send('app.getVersion', {}),
+      closeWindow: async () => { await send('app.closeWindow', {}); },
+    }),
+    recovery: freeze({
+      save: saveCopy,
+      clear: async () => { await send('recovery.clear', {}); },
+      list: async () => send('recovery.list', {}),
+      open: async (id) => send('recovery.open', { id }),
     }),
     event: freeze({ listen, unlisten, emit }),
     shell: freeze({

@@ -211,7 +211,7 @@ void remove_leftover_temps(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> write_atomically(const std::string& requested, std::string_view bytes) {
+std::optional<std::string> write_atomically(const std::string& requested, std::string_view bytes, Access access) {
   if (auto refused = check_path(requested)) return refused;
   if (requested.back() == '/') return failure_text(requested, EISDIR);
 
@@ -251,7 +251,9 @@ std::optional<std::string> write_atomically(const std::string& requested, std::s
   }
 
   int error = 0;
-  if (existed) {
+  if (access == Access::OwnerOnly) {
+    if (::fchmod(fd, 0600) != 0) error = errno;
+  } else if (existed) {
     // Owner first: changing it may clear the set-id bits that the mode then restores.
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* only an administrator may; keep ours */
     }
@@ -288,6 +290,76 @@ std::optional<std::string> write_atomically(const std::string& requested, std::s
     ::close(dir);
   }
   remove_leftover_temps(folder, name);
+  return std::nullopt;
+}
+
+std::optional<std::string> check_picture_name(std::string_view name) {
+  const std::string shown(name);
+  if (name.empty()) return std::string("a picture has no name");
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    return shown + ": a picture's name may not hold a separator or a NUL";
+  }
+  if (name[0] == '.') return shown + ": a picture's name may not start with a dot";
+  if (name.find("..") != std::string_view::npos) return shown + ": a picture's name may not hold \"..\"";
+  return std::nullopt;
+}
+
+std::string assets_folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The extension as the page strips it: from the last dot, unless the name starts there.
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return folder + "/" + stem + ".assets";
+}
+
+std::optional<std::string> write_export(const std::string& path, std::string_view text,
+                                        const std::vector<ExportPicture>& pictures) {
+  if (auto refused = check_path(path)) return refused;
+  if (path.back() == '/') return failure_text(path, EISDIR);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return failure_text(path, EISDIR);
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    if (auto refused = check_picture_name(pictures[i].name)) return refused;
+    for (size_t j = 0; j < i; ++j) {
+      if (pictures[j].name == pictures[i].name) return pictures[i].name + ": two pictures have this name";
+    }
+  }
+
+  // What this export added, to take away again should a later write fail.
+  std::vector<std::string> added;
+  bool made_folder = false;
+  const std::string folder = assets_folder_of(path);
+  const auto undo = [&] {
+    for (const std::string& file : added) ::unlink(file.c_str());
+    if (made_folder) ::rmdir(folder.c_str());
+  };
+
+  if (!pictures.empty()) {
+    // The folder itself, not a link: a link planted under that name would send the
+    // pictures somewhere the user never chose.
+    if (::lstat(folder.c_str(), &st) != 0) {
+      if (errno != ENOENT) return failure_text(folder, errno);
+      if (::mkdir(folder.c_str(), 0777) != 0) return failure_text(folder, errno);
+      made_folder = true;
+    } else if (!S_ISDIR(st.st_mode)) {
+      return failure_text(folder, ENOTDIR);
+    }
+    for (const ExportPicture& picture : pictures) {
+      const std::string file = folder + "/" + picture.name;
+      const bool existed = ::lstat(file.c_str(), &st) == 0;
+      if (auto failure = write_atomically(file, picture.bytes)) {
+        undo();
+        return failure;
+      }
+      if (!existed) added.push_back(file);
+    }
+  }
+  if (auto failure = write_atomically(path, text)) {
+    undo();
+    return failure;
+  }
   return std::nullopt;
 }
 

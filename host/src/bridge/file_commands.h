@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/outcome.h"
 
@@ -24,7 +25,35 @@ Outcome read_text(const std::string& path);
 // file keeps its permission bits (and, where allowed, its owner); a symbolic link keeps
 // pointing at the file it names, which is the one replaced.
 // Returns a failure text, or nullopt when the file holds `bytes`.
-std::optional<std::string> write_atomically(const std::string& path, std::string_view bytes);
+//
+// With Access::OwnerOnly the file ends up readable and writable by its owner alone,
+// whatever it was before: for the program's own files, which may hold unsaved work.
+enum class Access { Keep, OwnerOnly };
+std::optional<std::string> write_atomically(const std::string& path, std::string_view bytes,
+                                            Access access = Access::Keep);
+
+// An export with pictures: the pictures go into the folder "<stem>.assets" beside the
+// exported file (<stem> is its name without the extension), which the exported text
+// names them in.
+struct ExportPicture {
+  std::string name;  // a plain file name: "1.png"
+  std::string bytes;
+};
+
+// A failure text when `name` cannot name a file of that folder: empty, with a separator
+// or a NUL, with "..", or with a leading dot (which would hide it, or be "." itself).
+std::optional<std::string> check_picture_name(std::string_view name);
+
+// The folder of an export's pictures: "/a/notes.md" -> "/a/notes.assets".
+std::string assets_folder_of(const std::string& path);
+
+// Writes the pictures into the assets folder (made when missing) and then the text to
+// `path`, each replaced atomically as write_atomically does. Nothing is written unless
+// every name is good and distinct. When a write fails, the pictures this export added
+// and the folder it made are removed again, so a failed export leaves no partial one
+// behind; files it replaced keep their new contents. Returns a failure text, or nullopt.
+std::optional<std::string> write_export(const std::string& path, std::string_view text,
+                                        const std::vector<ExportPicture>& pictures);
 
 Outcome list_folder(const std::string& path);
 Outcome copy_file(const std::string& from, const std::string& to);

@@ -1,5 +1,6 @@
 // Path arithmetic for the page, on "/"-separated paths. These touch no file, so they
-// accept relative paths and ".." (normalising is what removes it).
+// accept relative paths and ".." (normalising is what removes it). The Windows build
+// defines them by Windows' rules instead (windows_paths.h, path_commands_win32.cpp).
 #pragma once
 
 #include <string>

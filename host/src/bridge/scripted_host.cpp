@@ -26,6 +26,9 @@ std::optional<std::string> ScriptedHost::next_line() {
   if (!in) return std::nullopt;
   std::stringstream buffer;
   buffer << in.rdbuf();
+  // Closed before the rewrite below: on Windows an open reader keeps the file from being
+  // replaced.
+  in.close();
   const std::string text = buffer.str();
   if (text.empty()) return std::nullopt;
   const size_t end = text.find('\n');
@@ -37,9 +40,13 @@ std::optional<std::string> ScriptedHost::next_line() {
   return line;
 }
 
-void ScriptedHost::log(const std::string& line) {
-  std::ofstream out(script_path_ + ".log", std::ios::binary | std::ios::app);
+void append_dialog_log(const std::string& script_path, const std::string& line) {
+  std::ofstream out(script_path + ".log", std::ios::binary | std::ios::app);
   out << line << '\n';
+}
+
+void ScriptedHost::log(const std::string& line) {
+  append_dialog_log(script_path_, line);
 }
 
 void ScriptedHost::pick_open_path(const std::vector<FileFilter>& filters, bool multiple, PathsDone done) {
@@ -69,6 +76,12 @@ void ScriptedHost::ask(const std::string& title, const std::string& message, Que
   log((question == Question::YesNo ? "ask " : "confirm ") + title + ": " + message);
   const std::optional<std::string> line = next_line();
   done(line && (*line == "yes" || *line == "ok"));
+}
+
+void ScriptedHost::ask_to_save(const std::string& message, std::function<void(SaveChoice)> done) {
+  log("askToSave " + message);
+  const std::optional<std::string> line = next_line();
+  done(line == "save" ? SaveChoice::Save : line == "discard" ? SaveChoice::Discard : SaveChoice::Cancel);
 }
 
 std::optional<std::string> ScriptedHost::open_in_browser(const std::string& url) {

@@ -4,8 +4,9 @@
 // The answers come from a text file, one line per dialog: each dialog takes (and removes)
 // the first line. A file dialog answers with the line as a path, or closes without a
 // choice when the line is "cancel"; a question answers yes/OK for "yes" or "ok" and
-// no/cancel for anything else; a message dialog just takes its line. A missing file or
-// an empty one answers every dialog as if it were closed.
+// no/cancel for anything else; the question before unsaved work is lost answers "save"
+// or "discard" for those lines and cancel for anything else; a message dialog just takes
+// its line. A missing file or an empty one answers every dialog as if it were closed.
 //
 // Everything shown is appended to "<file>.log", one line each:
 //   pickOpenPath multiple=<true|false> filters=<name>:<ext>,<ext>;...
@@ -13,7 +14,12 @@
 //   message <info|warning|error> <title>: <text>
 //   ask <title>: <text>          (yes/no)
 //   confirm <title>: <text>      (ok/cancel)
+//   askToSave <text>             (save/discard/cancel)
 //   open <url>                   (a link that would have gone to the browser)
+//
+// The page's own alert, confirm and prompt are real windows even then (a test answers
+// them with real input); the automation build notes each one in the same log:
+//   page <alert|confirm|prompt|leave> <title>: <text>[ default=<prompt's default>]
 #pragma once
 
 #include <optional>
@@ -22,6 +28,9 @@
 #include "bridge/bridge.h"
 
 namespace velto::bridge {
+
+// Appends one line to the log beside the script file `script_path`.
+void append_dialog_log(const std::string& script_path, const std::string& line);
 
 class ScriptedHost : public BridgeHost {
  public:
@@ -33,6 +42,7 @@ class ScriptedHost : public BridgeHost {
                     std::function<void()> done) override;
   void ask(const std::string& title, const std::string& message, Question question,
            std::function<void(bool)> done) override;
+  void ask_to_save(const std::string& message, std::function<void(SaveChoice)> done) override;
   std::optional<std::string> open_in_browser(const std::string& url) override;
 
   // Takes the first line of the script, or nullopt when none is left.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/settings.h"
 #include "assets/page_table.h"
@@ -20,6 +21,9 @@ struct ShellContext {
   bridge::AppInfo package;
   // Set only by the automation build when a WebDriver started the program.
   bool automation = false;
+  // Files from the command line, absolute: the first opens in the window, each further
+  // one in a window of its own.
+  std::vector<std::string> open_paths = {};
 };
 
 class ShellBuilder {

@@ -341,15 +341,17 @@ class Image {
 }
 
 // Embeds the picture file at `path`: reads its bytes through the bridge, sets `url` to
-// the picture data URL and resolves with the base64 text alone. `file` is not used.
-// `url` changes only once the whole file has been read and encoded; any failure leaves
-// it as it was. A closed dialog (a null path) rejects with an AbortError without
+// the picture's data URL (its type told by its bytes) and resolves with the base64 text
+// alone. `file` is not used. `url` changes only once the whole file has been read and
+// encoded; any failure, a file that is not a PNG, JPEG, GIF or WebP picture among them,
+// leaves it as it was. A closed dialog (a null path) rejects with an AbortError without
 // reading anything, as open() and save() do.
 Image.prototype.saveImage = async function saveImage(file, path) {
   if (path === null || path === undefined) throw Editor.cancelled();
   const bytes = await Editor.bridge().readBytes(path);
+  const type = Editor.pictureType(bytes);
   const base64 = _arrayBufferToBase64(bytes);
-  this.url = "data:image/png;base64," + base64;
+  this.url = "data:" + type + ";base64," + base64;
   return base64;
 };
 
@@ -461,6 +463,21 @@ class Editor {
     const number = typeof value === "number" ? value
       : typeof value === "string" && /^\s*[0-9]+(\.[0-9]+)?\s*$/.test(value) ? Number(value) : NaN;
     return Number.isFinite(number) && number >= least && number <= most ? String(number) : String(fallback);
+  }
+
+  // The type of a picture file by its first bytes: "image/png", "image/jpeg",
+  // "image/gif" or "image/webp". Anything else is refused: an embedded picture is
+  // labelled with what it is, whatever its file was called.
+  static pictureType(bytes) {
+    const b = bytes instanceof Uint8Array ? bytes
+      : ArrayBuffer.isView(bytes) ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength)
+      : bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : Uint8Array.from(bytes || []);
+    const starts = (...values) => values.every((v, i) => v === null || b[i] === v);
+    if (starts(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)) return "image/png";
+    if (starts(0xff, 0xd8, 0xff)) return "image/jpeg";
+    if (starts(0x47, 0x49, 0x46, 0x38, null, 0x61) && (b[4] === 0x37 || b[4] === 0x39)) return "image/gif";
+    if (starts(0x52, 0x49, 0x46, 0x46, null, null, null, null, 0x57, 0x45, 0x42, 0x50)) return "image/webp";
+    throw new Error("the file is not a PNG, JPEG, GIF or WebP picture");
   }
 
   // The source of a picture that may be shown: an embedded picture (a data URL of an

@@ -13,8 +13,11 @@ import image from './image/index.js';
 // Each entry: `type` (the record's type name), `view` (the block's component; none
 // for the metadata record), `toolbar` (its type toolbar, if any), `picker` (label
 // and group in the block picker, if offered), `icon` (a component drawing its
-// picker icon) and `textSlots(record)` (every text it shows, as [holder, field]
-// pairs: the size checks of an opened file read them).
+// picker icon), `textSlots(record)` (every text it shows, as [holder, field] pairs:
+// the size checks of an opened file, find and the word count read them),
+// `markdown(record, md)` (the block in a Markdown export; `md` has the export's
+// helpers; the HTML export uses the record's own HTML form) and `pastesFormatting`
+// (true where its text is markup, so a paste keeps the editor's own formatting).
 export const blockTypes = [meta, heading, paragraph, list, code, table, image];
 
 const byType = new Map(blockTypes.map((entry) => [entry.type, entry]));

@@ -158,11 +158,8 @@ export function onBlockKey(e) {
   if (!isTextType(record)) return;
 
   if (key === 'Enter') {
-    if (e.shiftKey) {
-      // A heading is one line; a paragraph takes the engine's line break.
-      if (record.type === 'heading') e.preventDefault();
-      return;
-    }
+    // Shift+Enter is the engine's line break, in a heading as in a paragraph.
+    if (e.shiftKey) return;
     e.preventDefault();
     if (!range) return;
     let head;
@@ -237,6 +234,22 @@ function codeKey(e, where, range) {
 
 function listKey(e, where, range) {
   const { record, piece, el } = where;
+  // Backspace in an empty item takes it out; the caret goes to the end of the one before.
+  if (e.key === 'Backspace' && piece && range && el.textContent === '' && !e.shiftKey) {
+    e.preventDefault();
+    const items = asArray(record.list).filter(isObject);
+    const before = items[items.indexOf(piece) - 1];
+    store.removeItem(record, piece);
+    if (before) {
+      (async () => {
+        await Promise.resolve();
+        await new Promise((r) => requestAnimationFrame(r));
+        const target = frameOf(record)?.querySelector(`.list_${CSS.escape(String(before.id))}`);
+        if (target) { store.choosePiece(record, 'selected', before); placeIn(target, 'end'); }
+      })();
+    }
+    return;
+  }
   if (e.key !== 'Enter' || e.shiftKey || !piece || !range) return;
   e.preventDefault();
   const items = asArray(record.list).filter(isObject);
@@ -258,6 +271,18 @@ function listKey(e, where, range) {
 
 function tableKey(e, where) {
   const { record, el } = where;
+  // Backspace in the last row, when every cell of it is empty, takes the row out.
+  if (e.key === 'Backspace' && el.tagName === 'TD' && !e.shiftKey) {
+    const tr = el.parentElement;
+    const rows = asArray(record.data).filter(isObject);
+    const row = rows[tr.sectionRowIndex];
+    const last = row && rows[rows.length - 1] === row;
+    const empty = [...tr.children].every((td) => td.textContent === '');
+    if (!last || !empty) return;
+    e.preventDefault();
+    store.removeRow(record, row);
+    return;
+  }
   if (e.key !== 'Tab' || el.tagName !== 'TD') return;
   e.preventDefault();
   const frame = frameOf(record);
@@ -278,7 +303,13 @@ function tableKey(e, where) {
 
 // A new item or cell, and a new text block, hold their placeholder as real text (the
 // file saves it so); when the caret enters one, the placeholder is selected, so that
-// typing replaces it.
+// typing replaces it. Entered with the pointer, the selection is made once the click
+// has put its caret (a drag that selects something is left alone); entered from the
+// keyboard, at once.
+let pointerDown = false;
+document.addEventListener('pointerdown', () => { pointerDown = true; }, true);
+document.addEventListener('click', () => { pointerDown = false; }, true);
+
 export function onBlockFocus(e) {
   const where = whereIs(e.target);
   if (!where || !where.el) return;
@@ -286,8 +317,12 @@ export function onBlockFocus(e) {
   const text = piece ? piece.text : record.text;
   const placeholder = piece ? 'Type Here' : record.placeholder;
   if (typeof text !== 'string' || text !== placeholder || !text) return;
-  // After the click that brought the focus has put its caret.
-  setTimeout(() => {
-    if (document.activeElement === el && el.textContent === placeholder) placeIn(el, 'all');
-  }, 0);
+  const select = () => {
+    const selection = document.getSelection();
+    if (document.activeElement === el && el.textContent === placeholder && selection && selection.isCollapsed) {
+      placeIn(el, 'all');
+    }
+  };
+  if (pointerDown) el.addEventListener('click', select, { once: true });
+  else setTimeout(select, 0);
 }

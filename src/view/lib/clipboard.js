@@ -1,16 +1,34 @@
-// Text from outside the editor (a paste, a drop, the engine's own insertions of
-// another program's data) goes into editable text as plain text.
+// Text from outside the editor (a drop, the engine's own insertions of another
+// program's data) goes into editable text as plain text. A paste keeps the
+// editor's own formatting where the block holds markup, and only that.
 import { elementOf } from './editing.js';
+import { pastedMarkup } from './markup.js';
+import { blockTypes } from '../blocks/registry.js';
 
-// Pasted text goes in as text, wherever the focus is, and counts as typing, so
-// the record behind the element follows.
+// A paste goes in wherever the focus is, and counts as typing, so the record
+// behind the element follows. Where the block holds markup (its registry entry
+// says `pastesFormatting`), markup on the clipboard keeps the bold, italic,
+// underline, strike-through, highlight and web and mail links it has, through the
+// article cleaner, and loses everything else; plain text stays plain. Fields, a
+// heading and code take the plain text.
 export function pastePlainText(e) {
   e.preventDefault();
-  const text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
+  const data = e.clipboardData;
+  const text = data ? data.getData('text/plain') : '';
   const target = document.activeElement;
-  if (!text || !target) return;
+  if (!target) return;
   const field = target.tagName === 'TEXTAREA' || (target.tagName === 'INPUT' && !target.readOnly);
-  if (field || target.isContentEditable) document.execCommand('insertText', false, text);
+  if (!field && !target.isContentEditable) return;
+  const html = !field && data && data.types.includes('text/html') && takesFormatting(target)
+    ? pastedMarkup(data.getData('text/html')) : '';
+  if (html) document.execCommand('insertHTML', false, html);
+  else if (text) document.execCommand('insertText', false, text);
+}
+
+// Whether the editable element `el` lies in a block whose text is markup.
+function takesFormatting(el) {
+  const frame = el.closest('.__block');
+  return !!frame && blockTypes.some((entry) => entry.pastesFormatting && frame.classList.contains(`__${entry.type}`));
 }
 
 // Dropped text goes in as text too: markup dragged from another program (frames,

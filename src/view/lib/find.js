@@ -8,16 +8,47 @@ import { rawOf } from './values.js';
 
 const escapeMarkup = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
+// All texts in their lower-case forms, joined with a character no query holds, so
+// that a search is one pass of indexOf over one string. Kept while the list of texts
+// and every text stay the same: a keystroke makes it anew, a search after a search
+// does not.
+const SEPARATOR = '\u0000';
+let joined = null;
+
+function joinedTexts(slots) {
+  if (joined && joined.slots === slots) {
+    let same = true;
+    for (let i = 0; i < slots.length; i++) {
+      if (rawOf(slots[i].holder)[slots[i].field] !== joined.values[i]) { same = false; break; }
+    }
+    if (same) return joined;
+  }
+  const values = new Array(slots.length);
+  const lowers = new Array(slots.length);
+  const starts = new Int32Array(slots.length + 1);
+  let at = 0;
+  for (let i = 0; i < slots.length; i++) {
+    const forms = formsOf(slots[i]);
+    values[i] = rawOf(slots[i].holder)[slots[i].field];
+    lowers[i] = forms.lower;
+    starts[i] = at;
+    at += forms.lower.length + 1;
+  }
+  starts[slots.length] = at;
+  joined = { slots, values, starts, text: lowers.join(SEPARATOR) };
+  return joined;
+}
+
 // Every match of `query` (case-insensitive): { slot, start, end } in reading order.
 export function findAll(query, slots = allSlots()) {
   const matches = [];
-  if (!query) return matches;
+  if (!query || query.includes(SEPARATOR)) return matches;
   const needle = query.toLowerCase();
-  for (const slot of slots) {
-    const { lower } = formsOf(slot);
-    for (let at = lower.indexOf(needle); at !== -1; at = lower.indexOf(needle, at + needle.length)) {
-      matches.push({ slot, start: at, end: at + needle.length });
-    }
+  const { text, starts } = joinedTexts(slots);
+  let k = 0;
+  for (let at = text.indexOf(needle); at !== -1; at = text.indexOf(needle, at + needle.length)) {
+    while (starts[k + 1] <= at) k++;
+    matches.push({ slot: slots[k], start: at - starts[k], end: at - starts[k] + needle.length });
   }
   return matches;
 }

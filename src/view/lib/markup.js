@@ -163,3 +163,96 @@ export function writePlainText(el, value) {
   });
 }
 
+// The text of an element written by `writePlainText` and then edited. The editing
+// engine ends a line that would otherwise have no height with a line break of its
+// own (a cleared heading holds just one), which the element's text would show as a
+// line feed that nobody typed; that one is left out.
+export function readPlainText(el) {
+  const text = el.innerText;
+  let last = el.lastChild;
+  while (last && last.nodeType === Node.TEXT_NODE && last.data === '') last = last.previousSibling;
+  while (last && last.nodeType === Node.ELEMENT_NODE && last.tagName !== 'BR' && last.lastChild) last = last.lastChild;
+  return last && last.nodeName === 'BR' && text.endsWith('\n') ? text.slice(0, -1) : text;
+}
+
+// Pasted markup, reduced to the formatting the editor itself makes: bold, italic,
+// underline, strike-through, highlight, line breaks and links to web or mail
+// addresses. It goes through the cleaner first, as an article's markup does; the
+// result is then built anew from the cleaned tree, so nothing but those elements,
+// with no attribute but a link's address and target, can come through. Everything
+// else (other elements, styles, pictures, frames) leaves only its text. Returns ''
+// when nothing is left.
+export function pastedMarkup(html) {
+  const cleaned = markupCleaner.clean(typeof html === 'string' ? html : '');
+  // A parsed document of its own runs nothing and loads nothing.
+  const doc = new DOMParser().parseFromString(`<!DOCTYPE html><body>${cleaned}`, 'text/html');
+  // Blanks at either side of a line break, and breaks at either end, show nothing.
+  return formattingOf(doc.body).replace(/ *<br> */g, '<br>').replace(/^(?:<br>)+|(?:<br>)+$/g, '').trim();
+}
+
+const XHTML = 'http://www.w3.org/1999/xhtml';
+const OWN_TAGS = { B: 'b', STRONG: 'b', I: 'i', EM: 'i', U: 'u', INS: 'u', S: 'strike', STRIKE: 'strike', DEL: 'strike' };
+// Elements that stand on lines of their own: their text is kept apart from what
+// comes before and after by a line break.
+const LINE_TAGS = new Set(['P', 'DIV', 'LI', 'TR', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'BLOCKQUOTE', 'PRE',
+  'UL', 'OL', 'TABLE', 'SECTION', 'ARTICLE', 'HEADER', 'FOOTER', 'ADDRESS', 'DT', 'DD', 'FIGCAPTION']);
+// Elements whose content is not text to be read.
+const SKIPPED_TAGS = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'NOSCRIPT', 'TITLE', 'HEAD', 'SELECT', 'TEXTAREA',
+  'IFRAME', 'OBJECT']);
+
+function escapeMarkup(text) {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
+// The formatting an element's own style gives, as the editor's tags: a word
+// processor or browser writes bold as `font-weight: 700` as often as with <b>.
+function styledTags(el) {
+  const style = el.style;
+  if (!style) return [];
+  const tags = [];
+  const weight = style.fontWeight;
+  if (weight === 'bold' || weight === 'bolder' || Number(weight) >= 600) tags.push('b');
+  if (style.fontStyle === 'italic' || style.fontStyle === 'oblique') tags.push('i');
+  const line = `${style.textDecorationLine || ''} ${style.textDecoration || ''}`;
+  if (line.includes('underline')) tags.push('u');
+  if (line.includes('line-through')) tags.push('strike');
+  return tags;
+}
+
+function formattingOf(node) {
+  let out = '';
+  for (let child = node.firstChild; child; child = child.nextSibling) {
+    if (child.nodeType === Node.TEXT_NODE) {
+      out += escapeMarkup(child.data.replace(/[\t\n\r\f ]+/g, ' '));
+      continue;
+    }
+    // SVG and MathML content is drawing, not text.
+    if (child.nodeType !== Node.ELEMENT_NODE || child.namespaceURI !== XHTML || SKIPPED_TAGS.has(child.tagName)) continue;
+    const tag = child.tagName;
+    if (tag === 'BR') {
+      out += '<br>';
+      continue;
+    }
+    let inner = formattingOf(child);
+    if (tag === 'TD' || tag === 'TH') inner += ' ';
+    const own = OWN_TAGS[tag];
+    const tags = own ? [own] : styledTags(child);
+    if (tag === 'SPAN' && child.style && /^yellow$/i.test(child.style.backgroundColor)) {
+      inner = `<span style="background-color: yellow;">${inner}</span>`;
+    }
+    for (const name of tags.reverse()) inner = `<${name}>${inner}</${name}>`;
+    if (tag === 'A') {
+      const href = child.getAttribute('href');
+      const to = href && /^(?:https?:\/\/|mailto:)/i.test(href.trim()) ? href.trim() : null;
+      if (to) inner = `<a href="${escapeMarkup(to)}" target="_blank">${inner}</a>`;
+    }
+    if (LINE_TAGS.has(tag)) {
+      if (out.trim() && !/<br> *$/.test(out)) out += '<br>';
+      out += inner;
+      if (inner.trim() && !/<br> *$/.test(inner)) out += '<br>';
+    } else {
+      out += inner;
+    }
+  }
+  return out;
+}

@@ -3,6 +3,7 @@
 // selection with Shift work as in any editor.
 import { store } from '../store/article.js';
 import { openFind, findState } from './find.js';
+import { exportArticle, printArticle } from './export/index.js';
 
 // Each entry: the key (lower case) and whether Shift is held, then what it does.
 const SHORTCUTS = [
@@ -13,6 +14,8 @@ const SHORTCUTS = [
   ['s', true, () => store.hasArticle() && store.save({ asNew: true })],
   ['n', false, () => newArticle()],
   ['o', false, () => store.openFile()],
+  ['e', true, () => exportArticle()],
+  ['p', false, () => printArticle()],
   ['f', false, () => store.hasArticle() && openFind(false)],
   ['h', false, () => store.hasArticle() && openFind(true)],
   ['w', false, () => closeWindow()],

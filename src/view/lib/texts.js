@@ -64,8 +64,22 @@ export function formsOf(slot) {
   return forms;
 }
 
-// The article's texts: { holder, field, block, plain } in reading order.
+// The article's texts: { holder, field, block, plain } in reading order. Which texts
+// there are changes only with a step of the history (typing changes a text, not the
+// set of texts), so the list is kept until the next step or another article.
+// (Kept apart for the lists with and without the metadata.)
+const kept = new Map();
+
 export function allSlots({ withMeta = true } = {}) {
+  const blocks = state.blocks ? rawOf(state.blocks) : null;
+  const last = kept.get(withMeta);
+  if (last && last.blocks === blocks && last.position === state.position) return last.slots;
+  const slots = collectSlots(withMeta);
+  kept.set(withMeta, { blocks, position: state.position, slots });
+  return slots;
+}
+
+function collectSlots(withMeta) {
   const slots = [];
   const blocks = state.blocks ? rawOf(state.blocks) : [];
   for (let i = 0; i < blocks.length; i++) {

@@ -30,6 +30,12 @@ export const state = reactive({
 const history = createHistory(state);
 const NOTICE_TIME = 3000;
 
+// Pictures on their way into a record (a picture block or the metadata), by
+// record: 'reading' while the file is read and encoded, 'showing' once the record
+// holds it and until the view has decoded it. How the page looks, not the article;
+// weakly held, so a record that leaves the article takes its mark with it.
+const pictureWork = reactive(new WeakMap());
+
 // Views that fill an element from a record once (the text blocks) and must be
 // told when undo or redo changes that record's text under them.
 const refillers = new WeakMap();
@@ -49,6 +55,8 @@ function isPosition(index) {
 function isMeta(index) {
   return isObject(state.blocks[index]) && state.blocks[index].type === 'meta';
 }
+
+const same = (a, b) => isObject(a) && rawOf(a) === rawOf(b);
 
 function move(from, to) {
   state.blocks.splice(to, 0, state.blocks.splice(from, 1)[0]);
@@ -145,6 +153,25 @@ function revisit(step, forward) {
   recovery.changed();
 }
 
+// Takes `piece` out of the array `record[field]`, as one step. `letGo(record)`
+// gives the record's choice fields ('selected', 'row') as they are to be once the
+// piece is gone; undo gives them back as they were.
+function removePiece(record, field, piece, letGo) {
+  const pieces = record[field];
+  if (!Array.isArray(pieces) || !isObject(piece)) return false;
+  const at = rawOf(pieces).indexOf(rawOf(piece));
+  if (at < 0) return false;
+  const after = letGo(record);
+  const before = {};
+  for (const name of Object.keys(after)) before[name] = record[name];
+  commit({
+    block: record,
+    redo() { record[field].splice(at, 1); Object.assign(record, after); },
+    undo() { record[field].splice(at, 0, piece); Object.assign(record, before); },
+  });
+  return true;
+}
+
 export const store = {
   state,
   hasArticle,
@@ -239,6 +266,19 @@ export const store = {
     store.show(parsed, path);
   },
 
+  // A picture file dropped on the sheet: a new picture block at the end, embedding it.
+  async addPictureFile(path) {
+    if (!hasArticle()) store.fresh();
+    const record = store.add(-1, 'image');
+    if (!record) return;
+    state.selected = record;
+    try {
+      await store.embedPicture(state.blocks[state.blocks.length - 1], path);
+    } catch (err) {
+      store.notice(`Could not read the picture: ${failureReason(err)}`, 3);
+    }
+  },
+
   // Saves to the article's file, or asks for one when it has none (or `asNew`).
   // Resolves true once the article is saved; a cancelled or failed save changes
   // nothing and resolves false.
@@ -258,7 +298,9 @@ export const store = {
     // What was saved is the article as it stood when the save began.
     state.savedPosition = position;
     history.seal();
-    if (!store.modified) recovery.discard();
+    // Awaited: a save before the window closes must take the copy with it, or the next
+    // start would offer back work that is safe in its file.
+    if (!store.modified) await recovery.discard();
     store.notice('Saved To ' + path, 1);
     return true;
   },
@@ -321,6 +363,27 @@ export const store = {
       undo() {
         const at = rawOf(state.blocks).lastIndexOf(rawOf(record));
         if (at >= 0) state.blocks.splice(at, 1);
+        publishBlocks();
+      },
+    });
+    return record;
+  },
+
+  // Puts a new block of `type` right after the block `after`, or at the end when
+  // `after` is no block of the article (none is selected). Redo puts the same
+  // record back at the same place.
+  insert(after, type, params) {
+    if (!hasArticle()) return null;
+    const record = editor.createBlock(type, params);
+    if (!record) return null;
+    const anchor = isObject(after) ? rawOf(state.blocks).indexOf(rawOf(after)) : -1;
+    const at = anchor >= 0 ? anchor + 1 : state.blocks.length;
+    commit({
+      block: record,
+      redo() { state.blocks.splice(at, 0, record); publishBlocks(); },
+      undo() {
+        const now = rawOf(state.blocks).indexOf(rawOf(record));
+        if (now >= 0) state.blocks.splice(now, 1);
         publishBlocks();
       },
     });
@@ -521,26 +584,64 @@ export const store = {
     });
   },
 
+  // Takes an item out of a list (the chosen one unless another is named), as one
+  // step; undo puts it back at its place, chosen as it was. False when there is no
+  // such item.
+  removeItem(list, item = list.selected) {
+    return removePiece(list, 'list', item, (chosen) => ({ selected: same(chosen.selected, item) ? '' : chosen.selected }));
+  },
+
+  // Takes a row out of a table (the chosen one unless another is named), as one
+  // step; a chosen cell of that row is let go with it.
+  removeRow(table, row = table.row) {
+    const cells = isObject(row) && Array.isArray(row.row) ? rawOf(row.row) : [];
+    return removePiece(table, 'data', row, (chosen) => ({
+      row: same(chosen.row, row) ? '' : chosen.row,
+      selected: cells.includes(rawOf(chosen.selected)) ? '' : chosen.selected,
+    }));
+  },
+
   // One field of the metadata record. Typing into one field merges into one step.
   setMeta(meta, field, value) { assign(meta, field, value, { merge: true }); },
 
   // A picture embedded from the file at `path`: a picture block's `url` or the
   // metadata's `featured`. The record held when the choice began gets it, as one step.
+  // While the file is read and encoded, and until the view has shown the new
+  // picture, the record's picture is marked as on its way (`pictureState`).
   // `shown(url, bytes)`, when given, hears the new data URL and the bytes it was
   // made of just before the record takes it (a view may show the bytes). Nothing
-  // changes unless the whole file was read and encoded.
+  // changes unless the whole file was read and encoded, and is a picture.
   async embedPicture(record, path, shown = null) {
     const field = record.type === 'image' ? 'url' : 'featured';
     const before = record[field];
-    const bytes = await window.bridge.readBytes(path);
-    const after = 'data:image/png;base64,' + _arrayBufferToBase64(bytes);
-    if (shown) shown(after, bytes);
-    record[field] = after;
+    const key = rawOf(record);
+    pictureWork.set(key, 'reading');
+    let after;
+    try {
+      const bytes = await window.bridge.readBytes(path);
+      after = `data:${Editor.pictureType(bytes)};base64,` + _arrayBufferToBase64(bytes);
+      if (shown) shown(after, bytes);
+      record[field] = after;
+    } catch (err) {
+      pictureWork.delete(key);
+      throw err;
+    }
+    // The same picture again: the element has nothing new to decode.
+    if (after === before) pictureWork.delete(key);
+    else pictureWork.set(key, 'showing');
     commit({
       block: record,
       redo() { record[field] = after; },
       undo() { record[field] = before; },
     });
+  },
+
+  // 'reading', 'showing' or null: where a picture on its way into `record` is.
+  pictureState(record) { return pictureWork.get(rawOf(record)) || null; },
+  // The view has decoded what the record holds now.
+  pictureShown(record) {
+    const key = rawOf(record);
+    if (pictureWork.get(key) === 'showing') pictureWork.delete(key);
   },
 
   // --- notices --------------------------------------------------------------------

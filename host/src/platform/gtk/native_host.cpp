@@ -46,11 +46,15 @@ void run_chooser(GtkWindow* parent, GtkFileChooserAction action, const char* tit
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+// Shows a modal message dialog and hands its response to `done` (GTK_RESPONSE_DELETE_EVENT
+// when it was closed: Escape or the window's close button). `prepare` may add buttons.
 void run_message_dialog(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons, const std::string& title,
-                        const std::string& message, std::function<void(int)> done) {
+                        const std::string& message, std::function<void(int)> done,
+                        const std::function<void(GtkDialog*)>& prepare = {}) {
   GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              type, buttons, "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  if (prepare) prepare(GTK_DIALOG(dialog));
   auto* pending = new std::function<void(int)>(std::move(done));
   g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
                           auto* callback = static_cast<std::function<void(int)>*>(data);
@@ -96,6 +100,29 @@ void NativeHost::ask(const std::string& title, const std::string& message, bridg
   run_message_dialog(
       parent_, GTK_MESSAGE_QUESTION, yes_no ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK_CANCEL, title, message,
       [done = std::move(done)](int response) { done(response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK); });
+}
+
+void NativeHost::ask_to_save(const std::string& message, std::function<void(bridge::SaveChoice)> done) {
+  // GTK 4.8 has no alert dialog yet; a message dialog with our own three buttons is the
+  // same question. Save is the default (Enter), Discard is marked as the one that loses
+  // work, and anything but a button (Escape, closing it) cancels.
+  run_message_dialog(
+      parent_, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Unsaved Changes", message,
+      [done = std::move(done)](int response) {
+        done(response == GTK_RESPONSE_ACCEPT   ? bridge::SaveChoice::Save
+             : response == GTK_RESPONSE_REJECT ? bridge::SaveChoice::Discard
+                                               : bridge::SaveChoice::Cancel);
+      },
+      [](GtkDialog* dialog) {
+        gtk_dialog_add_button(dialog, "_Cancel", GTK_RESPONSE_CANCEL);
+        GtkWidget* discard = gtk_dialog_add_button(dialog, "_Discard", GTK_RESPONSE_REJECT);
+        gtk_widget_add_css_class(discard, "destructive-action");
+        GtkWidget* save = gtk_dialog_add_button(dialog, "_Save", GTK_RESPONSE_ACCEPT);
+        gtk_widget_add_css_class(save, "suggested-action");
+        gtk_dialog_set_default_response(dialog, GTK_RESPONSE_ACCEPT);
+        // Otherwise the first button, Cancel, would have the focus and take Enter.
+        gtk_widget_grab_focus(save);
+      });
 }
 
 std::optional<std::string> NativeHost::open_in_browser(const std::string& url) {

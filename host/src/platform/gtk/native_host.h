@@ -19,6 +19,7 @@ class NativeHost : public bridge::BridgeHost {
                     std::function<void()> done) override;
   void ask(const std::string& title, const std::string& message, bridge::Question question,
            std::function<void(bool)> done) override;
+  void ask_to_save(const std::string& message, std::function<void(bridge::SaveChoice)> done) override;
   std::optional<std::string> open_in_browser(const std::string& url) override;
 
  private:

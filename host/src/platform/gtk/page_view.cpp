@@ -1,14 +1,23 @@
 #include "platform/gtk/page_view.h"
 
+#include <gtk/gtkunixprint.h>
 #include <libsoup/soup.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "app/spelling.h"
 #include "assets/page_files.h"
 #include "bridge/base64.h"
 #include "page_policy.h"
+#include "platform/gtk/page_dialog.h"
+
+#if VELTO_AUTOMATION
+#include "bridge/scripted_host.h"
+#endif
 
 #if VELTO_BENCH_TRANSFER
 #include "platform/gtk/bench_transfer.h"
@@ -27,7 +36,8 @@ namespace {
 // 'unsafe-inline'.
 constexpr const char* kContentSecurityPolicy =
     "default-src 'self' data: blob:; "
-    "script-src 'self' " VELTO_STARTUP_SCRIPT_HASH "; "
+    "script-src 'self' " VELTO_STARTUP_SCRIPT_HASH
+    "; "
     "style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; "
     "font-src 'self' data:; "
@@ -123,6 +133,8 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
   }
 #endif
 
+  check_spelling();
+
   // Ephemeral: the engine writes no cookies, caches or storage to disk.
   network_session_ = adopt(webkit_network_session_new_ephemeral());
   close_network();
@@ -157,6 +169,18 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
                    static_cast<gboolean>(context_.automation), nullptr));
   view_ = adopt(static_cast<WebKitWebView*>(g_object_ref_sink(view)));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+
+#if VELTO_AUTOMATION
+  // WebDriver's alert commands reach only the engine's own dialog, so under a WebDriver
+  // session that one stays, unless a test of the program's own dialog asks for it.
+  if (context_.automation) {
+    const char* own = std::getenv("VELTO_TEST_OWN_PAGE_DIALOGS");
+    own_script_dialogs_ = own && std::string_view(own) == "1";
+  }
+#endif
+  g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(on_script_dialog), this);
 }
 
 PageView::~PageView() {
@@ -172,8 +196,177 @@ void PageView::close_network() {
   webkit_network_proxy_settings_free(proxy);
 }
 
+void PageView::check_spelling() {
+  std::vector<std::string> names;
+  for (const char* const* name = g_get_language_names(); name && *name; ++name) names.emplace_back(*name);
+  const std::vector<std::string> languages = app::spelling_languages(names);
+  std::vector<const char*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(web_context_.get(), TRUE);
+  webkit_web_context_set_spell_checking_languages(web_context_.get(), list.data());
+}
+
 void PageView::load_entry_page() {
   webkit_web_view_load_uri(view_.get(), std::string(assets::kEntryUri).c_str());
+}
+
+void PageView::ask_before_close(std::function<void(bool)> done) {
+  // Run in the page's own world, where its function lives; the promise is awaited.
+  static constexpr const char kAsk[] =
+      "if (typeof window.beforeWindowClose !== 'function') return true;\n"
+      "return (await window.beforeWindowClose()) === true;";
+  struct Pending {
+    std::weak_ptr<int> alive;
+    std::function<void(bool)> done;
+  };
+  webkit_web_view_call_async_javascript_function(
+      view_.get(), kAsk, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        g_autoptr(GError) error = nullptr;
+        auto value =
+            adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+        if (pending->alive.expired()) return;
+        // No value: the page threw, or its process ended while it was being asked.
+        pending->done(!value || (jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get())));
+      },
+      new Pending{alive_, std::move(done)});
+}
+
+void PageView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<PageView*>(data)->page_gone_ = true;
+}
+
+void PageView::hand_over(const std::string& script) {
+  if (!loaded_) {
+    waiting_scripts_.push_back(script);
+    return;
+  }
+  // The page's own world: the functions it publishes live there.
+  webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void PageView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<PageView*>(data);
+  if (event == WEBKIT_LOAD_STARTED) self->loaded_ = false;
+  if (event == WEBKIT_LOAD_COMMITTED) self->page_gone_ = false;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || !assets::is_app_uri(uri)) return;
+  self->loaded_ = true;
+  for (const std::string& script : std::exchange(self->waiting_scripts_, {})) self->hand_over(script);
+}
+
+gboolean PageView::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+  auto* self = static_cast<PageView*>(data);
+  if (!self->own_script_dialogs_) return FALSE;  // the engine's own dialog
+  const std::string& title = self->context_.package.name;
+#if VELTO_AUTOMATION
+  if (const char* script = std::getenv("VELTO_TEST_DIALOGS"); script && *script && self->context_.automation) {
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    std::string line = std::string("page ") +
+                       (type == WEBKIT_SCRIPT_DIALOG_ALERT     ? "alert"
+                        : type == WEBKIT_SCRIPT_DIALOG_CONFIRM ? "confirm"
+                        : type == WEBKIT_SCRIPT_DIALOG_PROMPT  ? "prompt"
+                                                               : "leave") +
+                       " " + title + ": " + webkit_script_dialog_get_message(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+      const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+      line += std::string(" default=") + (text ? text : "");
+    }
+    bridge::append_dialog_log(script, line);
+  }
+#endif
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
+  show_page_dialog(root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr, title, dialog);
+  return TRUE;
+}
+
+namespace {
+
+// One print: the operation and who waits for it, until the engine says it has finished.
+struct PrintJob {
+  GObjectPtr<WebKitPrintOperation> operation;
+  std::function<void(bridge::PrintOutcome)> done;
+  std::optional<std::string> failure;
+
+  void finish(bridge::PrintOutcome outcome) {
+    g_signal_handlers_disconnect_by_data(operation.get(), this);
+    auto callback = std::move(done);
+    delete this;
+    callback(std::move(outcome));
+  }
+};
+
+// The desktop's printer that writes files, whatever its name in the user's language.
+std::optional<std::string> file_printer_name() {
+  std::optional<std::string> found;
+  gtk_enumerate_printers(
+      [](GtkPrinter* printer, gpointer data) -> gboolean {
+        GtkPrintBackend* backend = gtk_printer_get_backend(printer);
+        if (!backend || g_strcmp0(G_OBJECT_TYPE_NAME(backend), "GtkPrintBackendFile") != 0) return FALSE;
+        *static_cast<std::optional<std::string>*>(data) = gtk_printer_get_name(printer);
+        return TRUE;
+      },
+      &found, nullptr, TRUE);
+  return found;
+}
+
+}  // namespace
+
+void PageView::print(const std::optional<std::string>& pdf_path, std::function<void(bridge::PrintOutcome)> done) {
+  auto* job = new PrintJob{adopt(webkit_print_operation_new(view_.get())), std::move(done), std::nullopt};
+  WebKitPrintOperation* operation = job->operation.get();
+  // "failed" comes just before "finished".
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                     static_cast<PrintJob*>(data)->failure = error && error->message ? error->message : "printing failed";
+                   }),
+                   job);
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
+                     auto* job = static_cast<PrintJob*>(data);
+                     if (job->failure) {
+                       job->finish({bridge::PrintOutcome::Kind::Failed, *job->failure});
+                     } else {
+                       job->finish({bridge::PrintOutcome::Kind::Printed, {}});
+                     }
+                   }),
+                   job);
+
+  if (pdf_path) {
+    const std::optional<std::string> printer = file_printer_name();
+    if (!printer) return job->finish({bridge::PrintOutcome::Kind::Failed, "no printer that writes files is available"});
+    g_autofree char* uri = g_filename_to_uri(pdf_path->c_str(), nullptr, nullptr);
+    if (!uri) return job->finish({bridge::PrintOutcome::Kind::Failed, *pdf_path + ": not a path a file can have"});
+    auto settings = adopt(gtk_print_settings_new());
+    gtk_print_settings_set_printer(settings.get(), printer->c_str());
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    webkit_print_operation_set_print_settings(operation, settings.get());
+    webkit_print_operation_print(operation);
+    return;
+  }
+
+  // The dialog runs until the user answers it; started from the main loop rather than
+  // from inside the bridge message that asked for it.
+  struct Start {
+    PrintJob* job;
+    GObjectPtr<WebKitWebView> view;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        std::unique_ptr<Start> start(static_cast<Start*>(data));
+        GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(start->view.get()));
+        const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(
+            start->job->operation.get(), root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr);
+        if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+          start->job->finish({bridge::PrintOutcome::Kind::Cancelled, {}});
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Start{job, view_}, nullptr);
 }
 
 void PageView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

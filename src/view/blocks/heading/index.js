@@ -10,4 +10,9 @@ export default {
   picker: { label: 'Heading', group: 'Text' },
   icon: Icon,
   textSlots: ownText,
+  // "#" as many times as the level (1 to 6; the default level otherwise).
+  markdown: (record, md) => {
+    const level = [1, 2, 3, 4, 5, 6].includes(record.level) ? record.level : 3;
+    return `${'#'.repeat(level)} ${md.plain(String(record.text ?? '').replace(/\s*\n\s*/g, ' ').trim())}`;
+  },
 };

@@ -9,4 +9,6 @@ export default {
   picker: { label: 'Image', group: 'Media' },
   icon: Icon,
   textSlots: () => [],
+  // The picture as a file beside the Markdown; the default picture is left out.
+  markdown: (record, md) => md.picture(record.url),
 };

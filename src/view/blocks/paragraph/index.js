@@ -9,5 +9,8 @@ export default {
   toolbar: ParagraphController,
   picker: { label: 'Paragraph', group: 'Text' },
   icon: Icon,
+  // Its text is markup: a paste keeps the editor's own formatting.
+  pastesFormatting: true,
   textSlots: ownText,
+  markdown: (record, md) => md.inline(record.text).split('\n').map(md.lineStart).join('\n'),
 };
