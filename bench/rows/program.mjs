@@ -352,7 +352,9 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
         const answered = answeredAt(app, e.clicked);
         const urlAt = e.end - answered;
         const shownAt = e.shown - answered;
-        const expected = 'data:image/png;base64,'.length + Math.ceil(fs.statSync(picture).size / 3) * 4;
+        // The record's data URL names the type its bytes tell: the bench picture is a JPEG.
+        const prefix = 'data:image/jpeg;base64,';
+        const expected = prefix.length + Math.ceil(fs.statSync(picture).size / 3) * 4;
         if (e.length !== expected) throw new Error(`the embedded picture has ${e.length} characters, not ${expected}`);
         // The old reference: base64 -w0 of the file.
         const devnull = fs.openSync('/dev/null', 'w');
@@ -365,7 +367,7 @@ export async function programRows({ display, inputs, pairs, wanted, log }) {
         // text the file channel sends) plus the program's own native base64.
         const held = await inPage(app, (p) => window.__bench.hold(p), picture);
         const bare = await inPage(app, () => window.__bench.bareBytes());
-        if (bare.length !== expected - 'data:image/png;base64,'.length) throw new Error('the bare transfer carried other bytes');
+        if (bare.length !== expected - prefix.length) throw new Error('the bare transfer carried other bytes');
         const bareRef = bare.ms + held.base64Ms;
         log(`${label}: embed url ${urlAt.toFixed(0)} vs ${base64Cli.toFixed(0)} ms (base64 -w0); ` +
           `shown ${shownAt.toFixed(0)} (${e.src}) vs ${bareRef.toFixed(0)} ms (transfer ${bare.ms.toFixed(0)} + base64 ${held.base64Ms.toFixed(0)})`);
