@@ -132,10 +132,16 @@ describe('an article full of remote addresses', { timeout: 180000 }, () => {
 
     // Edit: type into a paragraph and into the list, select the picture (its toolbar
     // shows) and open the metadata drawer, which shows the featured picture.
+    // xdotool returns once the keys are sent, not once the page has taken them; a key
+    // still on its way would put its caret back in view over the next click's target.
+    const typedInto = (selector, text) => waitFor(() => app.execute(`return [...document.querySelectorAll(${JSON.stringify(selector)})]
+      .some((el) => el.textContent.includes(${JSON.stringify(text)}))`), { what: `"${text}" in ${selector}` });
     await input.click('document.querySelector(".__paragraph [contenteditable]")');
     input.type(' typed offline');
+    await typedInto('.__paragraph [contenteditable]', 'typed offline');
     await input.click('document.querySelector(".__lists [contenteditable]")');
     input.type(' and here');
+    await typedInto('.__lists [contenteditable]', 'and here');
     await input.click('document.querySelector(".__image img, .__image")');
     await input.click(buttonNamed('Edit Meta'));
     // A click that a slow first frame swallowed is made again, as long as the

@@ -97,10 +97,14 @@ GObjectPtr<JSCValue> answer_value(JSCContext* context, bridge::Answer answer) {
 // What an article editor does not need from the engine. The page is drawn by the
 // processor and handed to the window as plain memory: the engine's accelerated
 // compositing set up a GL context in the web process (on machines without a GPU
-// driver, a software one) for a page that has nothing to animate, and that was a
-// third of the process's memory at rest. The page cache, WebGL and media never
-// serve an editor of one page; switching them off did not change memory at rest
-// measurably but leaves less running.
+// driver, a software one) for a page that has nothing to animate; at rest the web
+// process held about 120 MiB with it and 60 MiB without. The cache model, the page
+// cache, WebGL and media never serve an editor of one page; switching each of them
+// off moved memory at rest by less than the scatter between runs, but leaves less
+// running. The engine's memory-pressure settings (a limit, a quick poll) did not
+// move memory at rest either, and would have the engine purge its caches over and
+// over while a long article is open, so they keep the engine's defaults. Each view
+// has one web process of its own, and the program has one view.
 void trim_engine(WebKitWebContext* web_context, WebKitSettings* settings) {
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
