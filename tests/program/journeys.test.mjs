@@ -445,7 +445,7 @@ describe('cancelled and failed opens and saves', { timeout: 300000 }, () => {
     }
   });
 
-  it('refuses a dropped file that is neither an article nor a picture, and keeps the page', async () => {
+  it('takes a dropped file that is neither an article nor a picture and leaves the page as it was', async () => {
     await noticesGone(screen);
     const before = await screenState(screen);
     const text = path.join(folder, 'notes.txt');
@@ -457,8 +457,8 @@ describe('cancelled and failed opens and saves', { timeout: 300000 }, () => {
       await sleep(300);
       await drag([1500, 200], [600, 400]);
       await waitFor(() => /dropped|cancelled/.test(helper.output()), { timeoutMs: 10000, what: 'the drag to end' });
-      // Refused by the window, and not taken by the web view in its place either.
-      assert.match(helper.output(), /cancelled/, 'the window took the drop');
+      // Taken by the window, so that the web view does not take it in its place.
+      assert.match(helper.output(), /dropped/, 'the window did not take the drop');
       await sleep(700);
       assert.deepEqual(await screenState(screen), before);
       assert.equal(await app.url(), 'velto://app/');
