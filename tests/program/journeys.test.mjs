@@ -491,7 +491,14 @@ describe('a file the user may not read', { timeout: 120000 }, () => {
     const secret = path.join(folder, 'private.article');
     fs.writeFileSync(secret, '[{"id":1,"summary":"","featured":"","author":"","categories":"","title":"private","type":"meta"}]');
     fs.chmodSync(secret, 0o600);
-    const app = await launch({ binary: wrapper });
+    // Its data and state folders must be the other user's to enter, as the harness's own are not.
+    const own = (name) => {
+      const dir = path.join(folder, name);
+      fs.mkdirSync(dir);
+      fs.chmodSync(dir, 0o777);
+      return dir;
+    };
+    const app = await launch({ binary: wrapper, env: { XDG_DATA_HOME: own('data'), XDG_STATE_HOME: own('state') } });
     try {
       // The program takes its dialog answers from the harness's folder, as the same user.
       fs.chmodSync(app.tempDir, 0o777);
