@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (request.version) {
-    std::printf("%s %s\n", std::string(app::kSettings.product).c_str(), std::string(app::kSettings.version_text).c_str());
+    std::printf("%s %s\n", std::string(app::kSettings.product).c_str(),
+                std::string(app::kSettings.version_text).c_str());
     return 0;
   }
   for (const std::string& option : request.unknown_options) {

@@ -38,7 +38,8 @@ StartRequest read_command_line(const std::vector<std::string>& args, std::string
 
 std::string usage_text(std::string_view program) {
   const std::string name(program);
-  return "Usage: " + name + " [FILE...]\n"
+  return "Usage: " + name +
+         " [FILE...]\n"
          "Opens each article FILE (.article or .page), the first in this window and each\n"
          "further one in a window of its own; with no FILE, starts on the home screen.\n"
          "\n"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/recovery_store.h"
 #include "bridge/desktop.h"
+#include "bridge/recovery_store.h"
 #include "platform/gtk/desktop_gtk.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/native_host.h"
@@ -43,7 +43,8 @@ void open_in_new_window(const std::string& path) {
     g_warning("%s cannot be opened in a new window: %s", path.c_str(), error->message);
     return;
   }
-  g_child_watch_add(pid, [](GPid child, int, gpointer) { g_spawn_close_pid(child); }, nullptr);
+  g_child_watch_add(
+      pid, [](GPid child, int, gpointer) { g_spawn_close_pid(child); }, nullptr);
 }
 
 // The main window and what lives exactly as long as it.
