@@ -23,6 +23,7 @@ add_library(velto-core STATIC
   src/bridge/base64.cpp
   src/bridge/bridge.cpp
   src/bridge/desktop_commands.cpp
+  src/bridge/export_files.cpp
   src/bridge/json.cpp
   src/bridge/recovery_store.cpp
   src/bridge/scripted_host.cpp

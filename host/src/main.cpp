@@ -33,9 +33,23 @@ int main(int argc, char** argv) {
   context.automation = inspector && *inspector;
   if (std::erase(args, std::string("--automation")) > 0) context.automation = true;
 #endif
-  // Every argument is a file to open, as the desktop entry's %F passes them.
+  // The files to open, as the desktop entry's %F passes them, and the usual options.
   char cwd[PATH_MAX];
-  context.open_paths = app::paths_to_open(args, ::getcwd(cwd, sizeof cwd) ? cwd : "/");
+  const app::StartRequest request = app::read_command_line(args, ::getcwd(cwd, sizeof cwd) ? cwd : "/");
+  if (request.help) {
+    std::fputs(app::usage_text("velto-editor").c_str(), stdout);
+    return 0;
+  }
+  if (request.version) {
+    std::printf("%s %s\n", std::string(app::kSettings.product).c_str(),
+                std::string(app::kSettings.version_text).c_str());
+    return 0;
+  }
+  for (const std::string& option : request.unknown_options) {
+    std::fprintf(stderr, "velto-editor: %s is not an option of this program; it is left out (see --help)\n",
+                 option.c_str());
+  }
+  context.open_paths = request.paths;
 
   platform::ShellBuilder builder;
   builder.on_command(app::run_custom_command);

@@ -228,7 +228,11 @@ TEST(RecentArticles, ShowsAtMostEightOfTheNewest) {
   TempFolder folder;
   std::vector<RecentFile> files;
   for (int i = 1; i <= 10; ++i) {
-    const std::string path = folder / ("a" + std::to_string(i) + ".article");
+    // Built step by step: GCC 12 warns wrongly (-Wrestrict) about "a" + to_string(i).
+    std::string name = "a";
+    name += std::to_string(i);
+    name += ".article";
+    const std::string path = folder / name;
     write_file(path, "[]");
     files.push_back({path, i * 100});
   }
@@ -281,6 +285,37 @@ TEST(PathsToOpen, TakesRelativePathsFromTheWorkingFolder) {
   EXPECT_EQ(paths_to_open({"notes.article", "../b/x.page", "/abs//c.article", "", "./d e.article"}, "/home/ann/docs"),
             (std::vector<std::string>{"/home/ann/docs/notes.article", "/home/ann/b/x.page", "/abs/c.article",
                                       "/home/ann/docs/d e.article"}));
+}
+
+TEST(CommandLine, TakesTheUsualOptionsAndEverythingElseAsFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixSpelling;
+#endif
+  using List = std::vector<std::string>;
+  struct Case {
+    List args;
+    bool help, version;
+    List unknown, paths;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{}, false, false, {}, {}},
+      {{"a.article", "-"}, false, false, {}, {"/w/a.article", "/w/-"}},
+      {{"--help", "a.article"}, true, false, {}, {"/w/a.article"}},
+      {{"-h"}, true, false, {}, {}},
+      {{"--version"}, false, true, {}, {}},
+      {{"--anything", "-x", "b.page"}, false, false, {"--anything", "-x"}, {"/w/b.page"}},
+      {{"--", "--help", "-x.article"}, false, false, {}, {"/w/--help", "/w/-x.article"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const StartRequest request = read_command_line(c.args, "/w");
+    const std::string shown = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(request.help, c.help) << shown;
+    EXPECT_EQ(request.version, c.version) << shown;
+    EXPECT_EQ(request.unknown_options, c.unknown) << shown;
+    EXPECT_EQ(request.paths, c.paths) << shown;
+  }
 }
 
 }  // namespace

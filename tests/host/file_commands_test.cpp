@@ -429,8 +429,8 @@ TEST(WriteExport, PutsThePicturesInTheFolderNamedAfterTheFilesStem) {
 
 TEST(WriteExport, RefusesPictureNamesThatLeaveTheFolderAndWritesNothing) {
   TempFolder folder;
-  const std::string names[] = {"", "a/b.png", "a\\b.png", "..", "../x.png", ".hidden.png", ".", "a..png",
-                               std::string("a\0b.png", 7)};
+  const std::string names[] = {
+      "", "a/b.png", "a\\b.png", "..", "../x.png", ".hidden.png", ".", "a..png", std::string("a\0b.png", 7)};
   for (const std::string& name : names) {
     const std::optional<std::string> failure = write_export(folder / "notes.md", "text", {{"1.png", "x"}, {name, "y"}});
     EXPECT_TRUE(failure.has_value()) << name;

@@ -3,7 +3,7 @@
 // Runs under Xvfb (make test); see driver.mjs for the harness and the scripted dialogs.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -63,9 +63,9 @@ async function startRecorder() {
 }
 
 describe('the program window', { timeout: 240000 }, () => {
-  it('opens one 1200×800 window titled veltoEditor with the app icon, ignores arguments, and ends when closed',
+  it('opens one 1200×800 window titled veltoEditor with the app icon, leaves unknown options out, and ends when closed',
     { timeout: 60000 }, async () => {
-      const program = await startProgram(['--anything', '--help', 'file.article']);
+      const program = await startProgram(['--anything', '-x']);
       try {
         const { window } = program;
         assert.equal(window.title, 'veltoEditor');
@@ -77,10 +77,19 @@ describe('the program window', { timeout: 240000 }, () => {
         closeWindow(window.id);
         const { code } = await Promise.race([program.exited, sleep(10000).then(() => ({ code: 'still running' }))]);
         assert.equal(code, 0, program.stderr());
+        assert.match(program.stderr(), /--anything is not an option of this program/);
       } finally {
         program.child.kill('SIGKILL');
       }
     });
+
+  it('answers --help and --version with a text and no window', () => {
+    for (const [option, text] of [['--help', /^Usage: velto-editor \[FILE\.\.\.\]/], ['--version', /^veltoEditor \d+\.\d+\.\d+\n$/]]) {
+      const run = spawnSync(programBinary, [option, 'never-opened.article'], { encoding: 'utf8', timeout: 20000 });
+      assert.equal(run.status, 0, option);
+      assert.match(run.stdout, text, option);
+    }
+  });
 
   it('starts a second, independent process with its own window', { timeout: 90000 }, async () => {
     const first = await startProgram();

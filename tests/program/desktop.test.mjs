@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { automationBinary, childrenOf, launch, programWindows, sleep, waitFor, windowPid } from './driver.mjs';
 import {
-  Screen, byText, drag, grabWindow, makePictures, startHelper, xdo,
+  Screen, byText, differingPixels, drag, grabWindow, makePictures, startHelper, xdo,
 } from './fixtures/journeys/desktop.mjs';
 
 const tempFolder = () => fs.mkdtempSync(path.join(os.tmpdir(), 'velto-desktop-'));
@@ -100,14 +100,7 @@ describe('files given on the command line', { timeout: 240000 }, () => {
       xdo('windowraise', otherWindow.id);
       await waitFor(() => {
         const theirs = grabWindow(otherWindow.id, 'command-line-second');
-        let differing;
-        try {
-          differing = execFileSync('compare', ['-metric', 'AE', '-fuzz', '8%', mine, theirs, 'null:'],
-            { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-        } catch (error) {
-          differing = String(error.stderr);
-        }
-        return Number.parseFloat(differing) < 1200 * 800 * 0.02;
+        return differingPixels(mine, theirs) < 1200 * 800 * 0.02;
       }, { timeoutMs: 30000, intervalMs: 500, what: 'the second window to show the article' });
     } finally {
       // The second program outlives the first once that one closes; it holds the driver's

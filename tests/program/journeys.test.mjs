@@ -448,7 +448,7 @@ describe('cancelled and failed opens and saves', { timeout: 300000 }, () => {
     }
   });
 
-  it('refuses a dropped file that is neither an article nor a picture, and keeps the page', async () => {
+  it('takes a dropped file that is neither an article nor a picture and leaves the page as it was', async () => {
     await noticesGone(screen);
     const before = await screenState(screen);
     const text = path.join(folder, 'notes.txt');
@@ -460,8 +460,8 @@ describe('cancelled and failed opens and saves', { timeout: 300000 }, () => {
       await sleep(300);
       await drag([1500, 200], [600, 400]);
       await waitFor(() => /dropped|cancelled/.test(helper.output()), { timeoutMs: 10000, what: 'the drag to end' });
-      // Refused by the window, and not taken by the web view in its place either.
-      assert.match(helper.output(), /cancelled/, 'the window took the drop');
+      // Taken by the window, so that the web view does not take it in its place.
+      assert.match(helper.output(), /dropped/, 'the window did not take the drop');
       await sleep(700);
       assert.deepEqual(await screenState(screen), before);
       assert.equal(await app.url(), 'velto://app/');
@@ -494,7 +494,14 @@ describe('a file the user may not read', { timeout: 120000 }, () => {
     const secret = path.join(folder, 'private.article');
     fs.writeFileSync(secret, '[{"id":1,"summary":"","featured":"","author":"","categories":"","title":"private","type":"meta"}]');
     fs.chmodSync(secret, 0o600);
-    const app = await launch({ binary: wrapper });
+    // Its data and state folders must be the other user's to enter, as the harness's own are not.
+    const own = (name) => {
+      const dir = path.join(folder, name);
+      fs.mkdirSync(dir);
+      fs.chmodSync(dir, 0o777);
+      return dir;
+    };
+    const app = await launch({ binary: wrapper, env: { XDG_DATA_HOME: own('data'), XDG_STATE_HOME: own('state') } });
     try {
       // The program takes its dialog answers from the harness's folder, as the same user.
       fs.chmodSync(app.tempDir, 0o777);

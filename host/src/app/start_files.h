@@ -14,4 +14,19 @@ namespace velto::app {
 // window of its own.
 std::vector<std::string> paths_to_open(const std::vector<std::string>& args, std::string_view cwd);
 
+// The command line read as a program of the desktop reads it: "--help" (or "-h") and
+// "--version" ask for a text instead of a window, any other argument that starts with
+// "-" is an option this program does not know (left out, and told), "--" ends the
+// options, and everything else is a file to open (see paths_to_open).
+struct StartRequest {
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> unknown_options;
+  std::vector<std::string> paths;
+};
+StartRequest read_command_line(const std::vector<std::string>& args, std::string_view cwd);
+
+// The text "--help" prints.
+std::string usage_text(std::string_view program);
+
 }  // namespace velto::app

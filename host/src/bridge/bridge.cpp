@@ -307,7 +307,8 @@ void Bridge::pick_save_path(const json::Value& args, Payload, Reply& reply) {
     // Through char8_t: on Windows a narrow path would be read in the ANSI code page.
     const std::filesystem::path there_path(std::u8string(path.begin(), path.end()));
     const std::filesystem::file_type there = std::filesystem::symlink_status(there_path, error).type();
-    if (path != *chosen && there != std::filesystem::file_type::not_found && there != std::filesystem::file_type::none) {
+    if (path != *chosen && there != std::filesystem::file_type::not_found &&
+        there != std::filesystem::file_type::none) {
       const std::string name = paths::basename(path);
       host_.ask("Replace File", "\u201c" + name + "\u201d already exists. Saving replaces its contents.",
                 Question::OkCancel, [this, reply, path](bool replace) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bridge/export_files.h"
 #include "bridge/utf8.h"
 
 namespace velto::bridge::files {
@@ -293,75 +294,48 @@ std::optional<std::string> write_atomically(const std::string& requested, std::s
   return std::nullopt;
 }
 
-std::optional<std::string> check_picture_name(std::string_view name) {
-  const std::string shown(name);
-  if (name.empty()) return std::string("a picture has no name");
-  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
-    return shown + ": a picture's name may not hold a separator or a NUL";
-  }
-  if (name[0] == '.') return shown + ": a picture's name may not start with a dot";
-  if (name.find("..") != std::string_view::npos) return shown + ": a picture's name may not hold \"..\"";
-  return std::nullopt;
-}
+namespace exports {
 
-std::string assets_folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  // The extension as the page strips it: from the last dot, unless the name starts there.
-  const size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  return folder + "/" + stem + ".assets";
-}
-
-std::optional<std::string> write_export(const std::string& path, std::string_view text,
-                                        const std::vector<ExportPicture>& pictures) {
-  if (auto refused = check_path(path)) return refused;
+std::optional<std::string> refuse_target(const std::string& path) {
   if (path.back() == '/') return failure_text(path, EISDIR);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return failure_text(path, EISDIR);
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    if (auto refused = check_picture_name(pictures[i].name)) return refused;
-    for (size_t j = 0; j < i; ++j) {
-      if (pictures[j].name == pictures[i].name) return pictures[i].name + ": two pictures have this name";
-    }
-  }
+  return std::nullopt;
+}
 
-  // What this export added, to take away again should a later write fail.
-  std::vector<std::string> added;
-  bool made_folder = false;
-  const std::string folder = assets_folder_of(path);
-  const auto undo = [&] {
-    for (const std::string& file : added) ::unlink(file.c_str());
-    if (made_folder) ::rmdir(folder.c_str());
-  };
-
-  if (!pictures.empty()) {
-    // The folder itself, not a link: a link planted under that name would send the
-    // pictures somewhere the user never chose.
-    if (::lstat(folder.c_str(), &st) != 0) {
-      if (errno != ENOENT) return failure_text(folder, errno);
-      if (::mkdir(folder.c_str(), 0777) != 0) return failure_text(folder, errno);
-      made_folder = true;
-    } else if (!S_ISDIR(st.st_mode)) {
-      return failure_text(folder, ENOTDIR);
-    }
-    for (const ExportPicture& picture : pictures) {
-      const std::string file = folder + "/" + picture.name;
-      const bool existed = ::lstat(file.c_str(), &st) == 0;
-      if (auto failure = write_atomically(file, picture.bytes)) {
-        undo();
-        return failure;
-      }
-      if (!existed) added.push_back(file);
-    }
-  }
-  if (auto failure = write_atomically(path, text)) {
-    undo();
-    return failure;
+std::optional<std::string> prepare_folder(const std::string& folder, bool& made) {
+  made = false;
+  struct stat st;
+  // The folder itself, not a link: a link planted under that name would send the
+  // pictures somewhere the user never chose.
+  if (::lstat(folder.c_str(), &st) != 0) {
+    if (errno != ENOENT) return failure_text(folder, errno);
+    if (::mkdir(folder.c_str(), 0777) != 0) return failure_text(folder, errno);
+    made = true;
+  } else if (!S_ISDIR(st.st_mode)) {
+    return failure_text(folder, ENOTDIR);
   }
   return std::nullopt;
 }
+
+std::string file_in(const std::string& folder, const std::string& name) {
+  return folder + "/" + name;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void remove_file(const std::string& path) {
+  ::unlink(path.c_str());
+}
+
+void remove_folder(const std::string& path) {
+  ::rmdir(path.c_str());
+}
+
+}  // namespace exports
 
 Outcome list_folder(const std::string& path) {
   if (auto refused = check_path(path)) return Outcome::failure(*refused);

@@ -40,8 +40,8 @@ struct ExportPicture {
   std::string bytes;
 };
 
-// A failure text when `name` cannot name a file of that folder: empty, with a separator
-// or a NUL, with "..", or with a leading dot (which would hide it, or be "." itself).
+// A failure text when `name` cannot name a file of that folder: empty, with a separator,
+// a NUL or a colon, with "..", or with a leading dot (which would hide it, or be "." itself).
 std::optional<std::string> check_picture_name(std::string_view name);
 
 // The folder of an export's pictures: "/a/notes.md" -> "/a/notes.assets".

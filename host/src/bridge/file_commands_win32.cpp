@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <random>
 
+#include "bridge/export_files.h"
 #include "bridge/file_commands_win32.h"
 #include "bridge/utf8.h"
 #include "bridge/windows_paths.h"
@@ -352,80 +353,50 @@ std::optional<std::string> write_atomically(const std::string& requested, std::s
   return std::nullopt;
 }
 
-std::optional<std::string> check_picture_name(std::string_view name) {
-  const std::string shown(name);
-  if (name.empty()) return std::string("a picture has no name");
-  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
-    return shown + ": a picture's name may not hold a separator or a NUL";
-  }
-  if (name[0] == '.') return shown + ": a picture's name may not start with a dot";
-  if (name.find("..") != std::string_view::npos) return shown + ": a picture's name may not hold \"..\"";
-  // "a:b" would name a stream of the file "a".
-  if (name.find(':') != std::string_view::npos) return shown + ": a picture's name may not hold a colon";
-  return std::nullopt;
-}
+namespace exports {
 
-std::string assets_folder_of(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const char separator = slash == std::string::npos ? '\\' : path[slash];
-  // The extension as the page strips it: from the last dot, unless the name starts there.
-  const size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  return folder + separator + stem + ".assets";
-}
-
-std::optional<std::string> write_export(const std::string& path, std::string_view text,
-                                        const std::vector<ExportPicture>& pictures) {
-  if (auto refused = check_path(path)) return refused;
+std::optional<std::string> refuse_target(const std::string& path) {
   if (is_separator(path.back())) return failure_text(path, kIsAFolder);
-  const DWORD target = attributes_of(path);
-  if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY)) return failure_text(path, kIsAFolder);
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    if (auto refused = check_picture_name(pictures[i].name)) return refused;
-    for (size_t j = 0; j < i; ++j) {
-      if (pictures[j].name == pictures[i].name) return pictures[i].name + ": two pictures have this name";
-    }
-  }
-
-  // What this export added, to take away again should a later write fail.
-  std::vector<std::string> added;
-  bool made_folder = false;
-  const std::string folder = assets_folder_of(path);
-  const auto undo = [&] {
-    for (const std::string& file : added) DeleteFileW(system_name(file).c_str());
-    if (made_folder) RemoveDirectoryW(system_name(folder).c_str());
-  };
-
-  if (!pictures.empty()) {
-    // The folder itself, not a junction or link: one planted under that name would send
-    // the pictures somewhere the user never chose.
-    const DWORD attributes = attributes_of(folder);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND) return failure_text(folder, system_reason(error));
-      if (!CreateDirectoryW(system_name(folder).c_str(), nullptr)) return failure_text(folder, last_reason());
-      made_folder = true;
-    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return failure_text(folder, kNotAFolder);
-    }
-    for (const ExportPicture& picture : pictures) {
-      const std::string file = folder + "\\" + picture.name;
-      const bool existed = attributes_of(file) != INVALID_FILE_ATTRIBUTES;
-      if (auto failure = write_atomically(file, picture.bytes)) {
-        undo();
-        return failure;
-      }
-      if (!existed) added.push_back(file);
-    }
-  }
-  if (auto failure = write_atomically(path, text)) {
-    undo();
-    return failure;
+  const DWORD attributes = attributes_of(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return failure_text(path, kIsAFolder);
   }
   return std::nullopt;
 }
+
+std::optional<std::string> prepare_folder(const std::string& folder, bool& made) {
+  made = false;
+  // The folder itself, not a junction or link: one planted under that name would send
+  // the pictures somewhere the user never chose.
+  const DWORD attributes = attributes_of(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return failure_text(folder, system_reason(error));
+    if (!CreateDirectoryW(system_name(folder).c_str(), nullptr)) return failure_text(folder, last_reason());
+    made = true;
+  } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return failure_text(folder, kNotAFolder);
+  }
+  return std::nullopt;
+}
+
+std::string file_in(const std::string& folder, const std::string& name) {
+  return folder + "\\" + name;
+}
+
+bool exists(const std::string& path) {
+  return attributes_of(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+void remove_file(const std::string& path) {
+  DeleteFileW(system_name(path).c_str());
+}
+
+void remove_folder(const std::string& path) {
+  RemoveDirectoryW(system_name(path).c_str());
+}
+
+}  // namespace exports
 
 Outcome list_folder(const std::string& path) {
   if (auto refused = check_path(path)) return Outcome::failure(*refused);

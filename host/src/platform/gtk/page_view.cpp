@@ -248,8 +248,8 @@ void PageView::hand_over(const std::string& script) {
     return;
   }
   // The page's own world: the functions it publishes live there.
-  webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 void PageView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -325,7 +325,8 @@ void PageView::print(const std::optional<std::string>& pdf_path, std::function<v
   WebKitPrintOperation* operation = job->operation.get();
   // "failed" comes just before "finished".
   g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
-                     static_cast<PrintJob*>(data)->failure = error && error->message ? error->message : "printing failed";
+                     static_cast<PrintJob*>(data)->failure =
+                         error && error->message ? error->message : "printing failed";
                    }),
                    job);
   g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {

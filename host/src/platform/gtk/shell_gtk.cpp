@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/recovery_store.h"
 #include "bridge/desktop.h"
+#include "bridge/recovery_store.h"
 #include "platform/gtk/desktop_gtk.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/native_host.h"
@@ -52,7 +52,8 @@ void open_in_new_window(const std::string& path) {
     g_warning("%s cannot be opened in a new window: %s", path.c_str(), error->message);
     return;
   }
-  g_child_watch_add(pid, [](GPid child, int, gpointer) { g_spawn_close_pid(child); }, nullptr);
+  g_child_watch_add(
+      pid, [](GPid child, int, gpointer) { g_spawn_close_pid(child); }, nullptr);
 }
 
 // The main window and what lives exactly as long as it.
@@ -223,6 +224,20 @@ class MainWindow {
   // open them in place of the page (the capture phase reaches the window first). A drag
   // that starts inside the page (a picture or a link moved within the article) is left
   // to the web view.
+  // The local paths of a dropped file list.
+  static std::vector<std::string> dropped_paths(const GValue* value) {
+    std::vector<std::string> paths;
+    if (!value || !G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return paths;
+    auto* list = static_cast<GdkFileList*>(g_value_get_boxed(value));
+    GSList* files = gdk_file_list_get_files(list);
+    for (GSList* file = files; file; file = file->next) {
+      // Only files with a local path can be read by the bridge.
+      if (g_autofree char* path = g_file_get_path(G_FILE(file->data))) paths.emplace_back(path);
+    }
+    g_slist_free(files);
+    return paths;
+  }
+
   void take_file_drops() {
     GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
@@ -233,16 +248,11 @@ class MainWindow {
                      nullptr);
     g_signal_connect(drop, "drop",
                      G_CALLBACK(+[](GtkDropTarget*, const GValue* value, double, double, gpointer self) -> gboolean {
-                       if (!G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return FALSE;
-                       std::vector<std::string> paths;
-                       auto* list = static_cast<GdkFileList*>(g_value_get_boxed(value));
-                       GSList* files = gdk_file_list_get_files(list);
-                       for (GSList* file = files; file; file = file->next) {
-                         // Only files with a local path can be read by the bridge.
-                         if (g_autofree char* path = g_file_get_path(G_FILE(file->data))) paths.emplace_back(path);
-                       }
-                       g_slist_free(files);
-                       return static_cast<MainWindow*>(self)->take_dropped(paths);
+                       // Files from outside are the window's, whatever they are: the web
+                       // view would otherwise take them itself. What is neither an
+                       // article nor a picture is left alone.
+                       static_cast<MainWindow*>(self)->take_dropped(dropped_paths(value));
+                       return TRUE;
                      }),
                      this);
     gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(drop));

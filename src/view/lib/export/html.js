@@ -5,6 +5,7 @@
 import { markupCleaner } from '../markup.js';
 import { embedded } from './pictures.js';
 import { isObject } from '../values.js';
+import { typeEntry } from '../../blocks/registry.js';
 
 const escape = (value) => String(value ?? '').replace(/[&<>"']/g, (c) => ({
   '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;',
@@ -79,6 +80,42 @@ function pictureStandIns() {
   };
 }
 
+// The types whose HTML form is the editor's own wrapper, with its attributes escaped,
+// around texts that are markup (or, for a heading, escaped plain text). Their texts are
+// cleaned one by one, as the view cleans them; most of them are plain text or the
+// editor's own formatting, which the cleaner passes without parsing, so a long article
+// exports in about the time it saves. Any other type's whole form goes through the
+// cleaner.
+const MARKUP_TEXTS = new Set(['paragraph', 'list', 'code', 'table']);
+
+// The wrapper as the model writes it (single quotes, a blank before ">") in the
+// export's own spelling. Its attribute values are escaped, so they hold no quote.
+const tidy = (wrapper) => wrapper
+  .replace(/(\s[a-z-]+)='([^'<>]*)'/g, '$1="$2"')
+  .replace(/<([a-z0-9]+) {2,}/g, '<$1 ')
+  .replace(/ *\/?>/g, '>');
+
+function blockHtml(block, pictures, cleanText, mark) {
+  if (block.type === 'image') {
+    // Only an embedded picture means anything beside the exported file.
+    return embedded(block.url) ? tidy(block.render()) : '<div class="block __img"></div>';
+  }
+  if (block.type === 'heading') return tidy(block.render());
+  if (MARKUP_TEXTS.has(block.type)) {
+    // The form is made from a copy whose texts are stand-ins, so the article's own
+    // records stay as they are, and the cleaned texts go in after the wrapper is tidied.
+    const copy = Object.assign(Object.create(Object.getPrototypeOf(block)), JSON.parse(JSON.stringify(block)));
+    const texts = [];
+    for (const [holder, field] of typeEntry(block.type).textSlots(copy)) {
+      holder[field] = `${mark}${texts.push(cleanText(holder[field])) - 1}E`;
+    }
+    const token = new RegExp(`${mark}(\\d+)E`, 'g');
+    return tidy(copy.render()).replace(token, (whole, index) => texts[Number(index)]);
+  }
+  const markup = pictures.hide(pictures.block(block).render());
+  return pictures.restore(keepNothingToLoad(markupCleaner.clean(markup)));
+}
+
 export function articleHtml(blocks) {
   const meta = blocks.find((b) => isObject(b) && b.type === 'meta') || {};
   const title = text(meta.title);
@@ -100,10 +137,11 @@ export function articleHtml(blocks) {
   const featured = embedded(meta.featured);
   if (featured) body.push(`<img class="featured" src="${escape(meta.featured)}" alt="">`);
   const pictures = pictureStandIns();
+  const textMark = `VeltoText${[...crypto.getRandomValues(new Uint32Array(2))].map((n) => n.toString(36)).join('x')}N`;
+  const cleanText = (value) => pictures.restore(keepNothingToLoad(markupCleaner.clean(pictures.hide(text(value)))));
   for (const block of blocks) {
     if (!isObject(block) || block.type === 'meta' || typeof block.render !== 'function') continue;
-    const markup = pictures.hide(pictures.block(block).render());
-    body.push(pictures.restore(keepNothingToLoad(markupCleaner.clean(markup))));
+    body.push(blockHtml(block, pictures, cleanText, textMark));
   }
   return `<!doctype html>\n<html lang="en">\n<head>\n${heads.join('\n')}\n</head>\n<body>\n<article>\n${body.join('\n')}\n</article>\n</body>\n</html>\n`;
 }
