@@ -3,6 +3,7 @@
 
 BUILD      ?= build
 AUTO_BUILD ?= $(BUILD)/automation
+BENCH_BUILD ?= $(BUILD)/bench
 ASAN_BUILD ?= $(BUILD)/asan
 WIN_BUILD  ?= $(BUILD)/windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -10,7 +11,7 @@ PREFIX     ?= /usr/local
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup setup-test build automation run test test-model test-view test-host test-page test-program \
+.PHONY: all setup setup-test build automation bench-build run test test-model test-view test-host test-page test-program \
         windows test-windows bench install package clean format
 
 all: build
@@ -33,6 +34,12 @@ build: setup $(BUILD)/CMakeCache.txt
 automation: setup
 	@test -f $(AUTO_BUILD)/CMakeCache.txt || cmake -S . -B $(AUTO_BUILD) $(CMAKE_FLAGS) -DVELTO_AUTOMATION=ON -DVELTO_BUILD_TESTS=OFF
 	cmake --build $(AUTO_BUILD) -j $(JOBS)
+
+# The bench's own build: the automation build plus a handler that measures the
+# engine's bare transfers, the reference of the bridge rows. Never shipped or tested.
+bench-build: setup
+	@test -f $(BENCH_BUILD)/CMakeCache.txt || cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DVELTO_AUTOMATION=ON -DVELTO_BENCH_TRANSFER=ON -DVELTO_BUILD_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 # The core and its unit tests for Windows, cross-compiled with mingw-w64 (no GTK, WebKit
 # or page in it). `make test-windows` builds them and runs them under Wine.
@@ -69,7 +76,7 @@ test-program: setup-test build automation
 test-windows: setup-test
 	WIN_BUILD=$(WIN_BUILD) tests/windows/run.sh
 
-bench: setup-test build automation
+bench: setup-test build automation bench-build
 	node bench/run.mjs
 
 install: build

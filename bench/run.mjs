@@ -25,11 +25,16 @@ const only = args.only ? new Set(String(args.only).split(',')) : null;
 const wanted = (...names) => !only || names.some((n) => only.has(n));
 const pairsFor = (normal) => (args.pairs ? Number(args.pairs) : args.quick ? 2 : normal);
 
+// Each row and its goal; a row without a goal (null) is reported only.
 const ROWS = [
-  ['startup', 1.10], ['idle_memory', 1.05], ['program_size', 1.0], ['open_5000', 0.15],
-  ['keystroke_scaling', 1.2], ['undo_scaling', 1.2], ['find_5000', 3], ['save_big', 1.5], ['open_big', 1.5], ['export_html', 1.5],
+  ['startup', 1.10], ['idle_memory', 0.85], ['program_size', 1.0], ['open_5000', 0.15],
+  ['keystroke_scaling', 1.2], ['undo_scaling', 1.2], ['find_5000', 3],
+  ['open_first_screen', 1.5], ['open_all_built', null], ['typing_while_building', 1.5],
+  ['picture_shown', 1.5], ['save_big', 1.5], ['save_big_transfer', 1.2], ['open_big', 1.5], ['export_html', 1.5],
   ['embed_picture', 2.0],
 ];
+const PROGRAM_ROWS = ['open_first_screen', 'open_all_built', 'typing_while_building', 'picture_shown', 'save_big',
+  'save_big_transfer', 'open_big', 'export_html', 'embed_picture'];
 
 const results = new Map();
 const started = Date.now();
@@ -77,8 +82,8 @@ function table(rows) {
   const lines = rows.map((r) => [
     r.name,
     r.ratio === null ? '—' : r.ratio.toFixed(3),
-    `≤ ${r.goal.toFixed(2)}`,
-    r.ratio === null ? (r.error ? 'not run' : '') : r.ratio <= r.goal ? 'yes' : 'NO',
+    r.goal === null ? '—' : `≤ ${r.goal.toFixed(2)}`,
+    r.ratio === null ? (r.error ? 'not run' : '') : r.goal === null ? '' : r.ratio <= r.goal ? 'yes' : 'NO',
     String(r.runs),
     fmt(r.median, r.unit),
     fmt(r.reference_median, r.unit),
@@ -106,10 +111,10 @@ async function main() {
     await browser.close();
   }
 
-  if (wanted('startup', 'idle_memory', 'save_big', 'open_big', 'export_html', 'embed_picture')) {
+  if (wanted('startup', 'idle_memory', ...PROGRAM_ROWS)) {
     const x = await startXvfb();
     await attempt(['startup', 'idle_memory'], () => startupRows({ server, display: x.display, pairs: pairsFor(7), log: log('startup') }));
-    await attempt(['save_big', 'open_big', 'export_html', 'embed_picture'], () => programRows({
+    await attempt(PROGRAM_ROWS, () => programRows({
       display: x.display, inputs, pairs: pairsFor(3), wanted, log: log('program'),
     }));
     await x.close();

@@ -30,8 +30,9 @@ async function offerFile(page, name, text) {
 }
 
 // The page's own flow: "Open Blocks" on the home screen, the dialog's answer, the read,
-// the parse, the records, and the block list drawn. The clock stops once every block
-// view is in the document and a frame has been painted after it.
+// the parse, the records, and the block list drawn. The clock stops once the list
+// says that every block view is built (data-built="all"), every view is in the
+// document, and a frame has been painted after it.
 async function openInPage(page, want) {
   return page.evaluate(async (want) => {
     const button = [...document.querySelectorAll('#app button')].find((b) => b.textContent.trim() === 'Open Blocks');
@@ -39,15 +40,17 @@ async function openInPage(page, want) {
     // Every block view's root and the "+ Add Block" box carry the class __block.
     const frames = document.getElementsByClassName('__block');
     const shown = () => [...frames].filter((el) => !el.classList.contains('__button')).length;
+    const built = () => document.querySelector('.__page > div')?.getAttribute('data-built') === 'all';
     const t0 = performance.now();
     button.click();
     const deadline = t0 + 120000;
     // The live collection is cheap to read; counting precisely happens only once
-    // its size says that the list may be complete.
-    while (frames.length < want + 1 || shown() < want) {
+    // the list says it is complete.
+    while (!built() || frames.length < want + 1) {
       if (performance.now() > deadline) throw new Error(`only ${shown()} of ${want} blocks were shown`);
       await new Promise((r) => setTimeout(r, 0));
     }
+    if (shown() !== want) throw new Error(`the list said it was complete with ${shown()} of ${want} blocks`);
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     return performance.now() - t0;
   }, want);

@@ -120,7 +120,7 @@ export async function startupRows({ server, display, pairs, log }) {
       reference_cpu_ms: median(runs.b.map((r) => r.cpu)),
     }),
     {
-      ...summarize('idle_memory', 1.05, pick('pss'), { unit: 'bytes' }),
+      ...summarize('idle_memory', 0.85, pick('pss'), { unit: 'bytes' }),
       processes_mib: breakdown(runs.a),
       reference_processes_mib: breakdown(runs.b),
     },

@@ -122,6 +122,15 @@ export async function waitFor(check, { timeoutMs = 10000, intervalMs = 100, what
   }
 }
 
+// Waits until the block list has built the view of every record of the article it
+// shows: a long article's views are built a few at a time after the open, and the
+// list then carries data-built="all". Open a new article only once the last one's
+// list has gone or been replaced, or this may see the old list's mark.
+export function viewsBuilt(app, { timeoutMs = 60000 } = {}) {
+  return waitFor(() => app.execute('const list = document.querySelector(".__page > div"); return !!list && list.getAttribute("data-built") === "all"'),
+    { timeoutMs, what: 'every block view to be built' });
+}
+
 // The processes whose parent is `pid`, read from /proc.
 export function childrenOf(pid) {
   const found = [];

@@ -10,7 +10,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { automationBinary, launch, programBinary, root, sleep, waitFor } from './driver.mjs';
+import { automationBinary, launch, programBinary, root, sleep, viewsBuilt, waitFor } from './driver.mjs';
 import {
   Screen, byText, drag, grabWhenDrawn, mainWindowOf, makePictures, pngSize, startHelper, xdo,
 } from './fixtures/journeys/desktop.mjs';
@@ -186,8 +186,10 @@ describe('writing an article, saving it and opening it again', { timeout: 300000
     await addBlock(screen, 'Image', 'image');
     app.setDialogs([pictures.png]);
     await press(screen, 'Choose picture');
-    // The view shows the bytes read (an object URL) while the record takes the data URL.
-    await waitFor(() => screen.js(`return /^(data|blob):/.test(${el('.__active img')}.src)`), { what: 'the chosen picture' });
+    // The view shows the bytes read, through an object URL; the record takes the data
+    // URL (checked in the saved file below).
+    await waitFor(() => screen.js(`const img = ${el('.__active img')}; return img.src.startsWith('blob:') && img.complete && img.naturalWidth > 0`),
+      { what: 'the chosen picture' });
 
     await addBlock(screen, 'List', 'list');
     for (let i = 0; i < 2; i++) await screen.click(byText('.__active a', 'Add New Item'));
@@ -320,6 +322,7 @@ describe('writing an article, saving it and opening it again', { timeout: 300000
       const other = await Screen.of(again);
       await other.click(byText('.__home button', 'Open Blocks'));
       await other.waitForNotice((n) => n.status === 1 && n.message === 'File Open', 'the open notice');
+      await viewsBuilt(again);
       const records = JSON.parse(savedText);
       const shown = await other.js(`
         const q = (s) => document.querySelector(s);

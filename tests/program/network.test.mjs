@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { freePort, launch, locatePage, root, sleep, waitFor } from './driver.mjs';
+import { freePort, launch, locatePage, root, sleep, viewsBuilt, waitFor } from './driver.mjs';
 
 const markupFixture = path.join(root, 'tests', 'program', 'fixtures', 'faults', 'remote-markup.html');
 
@@ -128,15 +128,20 @@ describe('an article full of remote addresses', { timeout: 180000 }, () => {
     const saved = path.join(work, 'edited.article');
     app.setDialogs([opened]);
     await input.click(buttonNamed('Open Blocks'));
-    await waitFor(() => app.execute('return document.querySelectorAll(".__block").length > 10'),
-      { timeoutMs: 20000, what: 'the article to show' });
+    await viewsBuilt(app);
 
     // Edit: type into a paragraph and into the list, select the picture (its toolbar
     // shows) and open the metadata drawer, which shows the featured picture.
+    // xdotool returns once the keys are sent, not once the page has taken them; a key
+    // still on its way would put its caret back in view over the next click's target.
+    const typedInto = (selector, text) => waitFor(() => app.execute(`return [...document.querySelectorAll(${JSON.stringify(selector)})]
+      .some((el) => el.textContent.includes(${JSON.stringify(text)}))`), { what: `"${text}" in ${selector}` });
     await input.click('document.querySelector(".__paragraph [contenteditable]")');
     input.type(' typed offline');
+    await typedInto('.__paragraph [contenteditable]', 'typed offline');
     await input.click('document.querySelector(".__lists [contenteditable]")');
     input.type(' and here');
+    await typedInto('.__lists [contenteditable]', 'and here');
     await input.click('document.querySelector(".__image img, .__image")');
     await input.click(buttonNamed('Edit Meta'));
     // A click that a slow first frame swallowed is made again, as long as the

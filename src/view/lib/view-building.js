@@ -5,8 +5,9 @@
 // built in order instead: those the window shows first, before anything is
 // painted, and the rest in short slices while the page has nothing else to do.
 // A slice builds a few views of one section (the block list lays its views out in
-// sections of SECTION_SIZE) and yields. While keys come, slices are fewer and
-// shorter, so typing costs what it costs on a finished sheet; a section scrolled
+// sections of SECTION_SIZE) and yields. While the user types or scrolls, slices
+// are fewer and shorter, so typing costs what it costs on a finished sheet (and the
+// engine, which scrolls on the page's thread, scrolls smoothly); a section scrolled
 // into sight, or one whose view some code asks for (`buildViewAt`, which the
 // caret, the keys and find reach through `frameOf`), is built at once.
 //
@@ -19,12 +20,16 @@ export const SIGNAL = 'data-built';
 export const BUILT_EVENT = 'blocks-built';
 
 // How long a slice may run, in milliseconds, with the user away and while the
-// user types; and how long after the last key the user counts as typing, and how
-// far apart slices then are.
-const IDLE_SLICE_MS = 8;
-const TYPING_SLICE_MS = 2;
-const TYPING_QUIET_MS = 400;
-const TYPING_GAP_MS = 120;
+// user types or scrolls; how long after the last key or scroll the user counts as
+// busy; and how far apart slices then are. Every slice costs the engine a frame's
+// worth of work besides its own (style, layout and paint of what changed), so
+// slices are not made shorter than a frame or two while nobody is at work: at 8 ms
+// the whole build took a third more processor time than building every view in
+// one go, at 30 ms about a tenth more.
+const IDLE_SLICE_MS = 30;
+const BUSY_SLICE_MS = 2;
+const BUSY_QUIET_MS = 400;
+const BUSY_GAP_MS = 120;
 // Views built before the first measure of what the window shows, then per step
 // while the window is not full; a screen is full a little past its lower edge.
 const FIRST_BATCH = 12;
@@ -33,6 +38,10 @@ const FILL_MARGIN_PX = 120;
 // Never build more than this for the first screen, whatever the layout says (a
 // sheet that is not laid out measures nothing).
 const FIRST_SCREEN_MOST = 300;
+
+// What tells that the user is at work. (Scroll events do not bubble, but a
+// listener on the document in the capture phase hears them.)
+const ACTIVITY = ['keydown', 'input', 'wheel', 'scroll', 'pointerdown'];
 
 let current = null;
 
@@ -56,12 +65,12 @@ export class SheetBuilder {
     this.element = null;
     this.cursor = 0;
     this.complete = true;
-    this.lastKey = -Infinity;
+    this.lastActivity = -Infinity;
     this.lastSlice = -Infinity;
     this.timer = null;
     this.channel = null;
     this.observer = null;
-    this.onKey = () => { this.lastKey = performance.now(); };
+    this.onActivity = () => { this.lastActivity = performance.now(); };
     current = this;
   }
 
@@ -137,20 +146,29 @@ export class SheetBuilder {
     if (!this.observer && typeof IntersectionObserver === 'function') {
       // A section comes into sight a little before it scrolls into the window.
       this.observer = new IntersectionObserver((entries) => this.onSight(entries), { rootMargin: '50% 0px' });
-      document.addEventListener('keydown', this.onKey, true);
-      document.addEventListener('input', this.onKey, true);
+      for (const type of ACTIVITY) document.addEventListener(type, this.onActivity, { capture: true, passive: true });
     }
     for (const [number, section] of this.sections) this.sectionShown(number, section);
     this.fillScreen();
-    if (!this.finishIfDone()) this.schedule();
+    if (this.finishIfDone()) return;
+    // The first slice waits for the first screen to be painted. A hidden page gets
+    // no frames, so a timer starts the slices all the same.
+    const first = {};
+    const kick = () => {
+      if (this.timer !== first) return;
+      this.timer = null;
+      this.schedule();
+    };
+    this.timer = first;
+    requestAnimationFrame(() => setTimeout(kick, 0));
+    setTimeout(kick, 100);
   }
 
   stop() {
     this.stopSlices();
     if (this.observer) this.observer.disconnect();
     this.observer = null;
-    document.removeEventListener('keydown', this.onKey, true);
-    document.removeEventListener('input', this.onKey, true);
+    for (const type of ACTIVITY) document.removeEventListener(type, this.onActivity, { capture: true, passive: true });
     if (current === this) current = null;
   }
 
@@ -249,14 +267,14 @@ export class SheetBuilder {
     this.finishIfDone();
   }
 
-  typing() {
-    return performance.now() - this.lastKey < TYPING_QUIET_MS;
+  busy() {
+    return performance.now() - this.lastActivity < BUSY_QUIET_MS;
   }
 
   schedule() {
     if (this.timer !== null || this.complete) return;
-    if (this.typing()) {
-      const wait = Math.max(0, this.lastSlice + TYPING_GAP_MS - performance.now());
+    if (this.busy()) {
+      const wait = Math.max(0, this.lastSlice + BUSY_GAP_MS - performance.now());
       this.timer = setTimeout(() => { this.timer = null; this.slice(); }, wait);
       return;
     }
@@ -278,9 +296,9 @@ export class SheetBuilder {
   slice() {
     if (this.complete) return;
     const begin = performance.now();
-    const typing = this.typing();
-    if (typing && begin - this.lastSlice < TYPING_GAP_MS) { this.schedule(); return; }
-    const budget = typing ? TYPING_SLICE_MS : IDLE_SLICE_MS;
+    const busy = this.busy();
+    if (busy && begin - this.lastSlice < BUSY_GAP_MS) { this.schedule(); return; }
+    const budget = busy ? BUSY_SLICE_MS : IDLE_SLICE_MS;
     this.lastSlice = begin;
     // How many views fit in what is left of the slice, from what the last ones cost.
     let perView = this.perView || 0.5;

@@ -19,6 +19,10 @@
 #include "bridge/scripted_host.h"
 #endif
 
+#if VELTO_BENCH_TRANSFER
+#include "platform/gtk/bench_transfer.h"
+#endif
+
 namespace velto::platform::gtk {
 
 namespace {
@@ -90,6 +94,30 @@ GObjectPtr<JSCValue> answer_value(JSCContext* context, bridge::Answer answer) {
   return text;
 }
 
+// What an article editor does not need from the engine. The page is drawn by the
+// processor and handed to the window as plain memory: the engine's accelerated
+// compositing set up a GL context in the web process (on machines without a GPU
+// driver, a software one) for a page that has nothing to animate; at rest the web
+// process held about 120 MiB with it and 60 MiB without. The cache model, the page
+// cache, WebGL and media never serve an editor of one page; switching each of them
+// off moved memory at rest by less than the scatter between runs, but leaves less
+// running. The engine's memory-pressure settings (a limit, a quick poll) did not
+// move memory at rest either, and would have the engine purge its caches over and
+// over while a long article is open, so they keep the engine's defaults. Each view
+// has one web process of its own, and the program has one view.
+void trim_engine(WebKitWebContext* web_context, WebKitSettings* settings) {
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_mediasource(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_encrypted_media(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+}
+
 }  // namespace
 
 PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : context_(context), bridge_(bridge) {
@@ -119,6 +147,7 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  trim_engine(web_context_.get(), settings.get());
 
   auto content = adopt(webkit_user_content_manager_new());
   // The file channel: connected before it is registered, so no message can come unheard.
@@ -130,6 +159,9 @@ PageView::PageView(const ShellContext& context, bridge::Bridge& bridge) : contex
     g_warning("the bridge's file channel could not be registered");
   }
   content_ = content;
+#if VELTO_BENCH_TRANSFER
+  register_bench_transfer(content.get());
+#endif
   WebKitUserScript* script = webkit_user_script_new(bridge_.page_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), script);

@@ -24,6 +24,15 @@ namespace velto::platform {
 
 namespace {
 
+// The window holds one web view, whose page the engine draws by the processor (see
+// page_view.cpp); GTK then only copies that picture to the screen, which its
+// software renderer does without a GL context of its own. On machines without a
+// GPU driver that context is a software one, about half of the program's own
+// memory at rest. Whoever sets GSK_RENDERER keeps the renderer they chose.
+void prefer_software_renderer() {
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
+}
+
 // Opens `path` in a window of its own: the program started again with that one file,
 // as a separate process. The inspector address is not passed on, so that a run under
 // WebDriver does not hand its session to the new window.
@@ -277,6 +286,7 @@ std::optional<std::string> ShellBuilder::run(const ShellContext& context) {
   // desktops match the window to the installed desktop entry and icon.
   const std::string app_id(context.settings.app_id);
   g_set_prgname(app_id.c_str());
+  prefer_software_renderer();
   if (!gtk_init_check()) {
     return std::string("the display cannot be opened (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
