@@ -3,7 +3,7 @@
 // through the same cleaner as the view, pictures stay embedded, and the file's own
 // content policy lets it run no script and load nothing, whatever the article held.
 import { markupCleaner } from '../markup.js';
-import { embedded } from './pictures.js';
+import { embedded, isEmbedded } from './pictures.js';
 import { isObject } from '../values.js';
 import { typeEntry } from '../../blocks/registry.js';
 
@@ -97,8 +97,10 @@ const tidy = (wrapper) => wrapper
 
 function blockHtml(block, pictures, cleanText, mark) {
   if (block.type === 'image') {
-    // Only an embedded picture means anything beside the exported file.
-    return embedded(block.url) ? tidy(block.render()) : '<div class="block __img"></div>';
+    // Only an embedded picture means anything beside the exported file. Its form is
+    // written here rather than tidied from the record's: a picture is megabytes long,
+    // and every pass over it counts.
+    return isEmbedded(block.url) ? `<div class="block __img"><img src="${block.url}"></div>` : '<div class="block __img"></div>';
   }
   if (block.type === 'heading') return tidy(block.render());
   if (MARKUP_TEXTS.has(block.type)) {
