@@ -5,7 +5,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import MarkdownIt from 'markdown-it';
-import { useEditor, openArticle, sampleArticle, createArticle } from './editor-steps.mjs';
+import { useEditor, openArticle, sampleArticle, createArticle, article } from './editor-steps.mjs';
 import { blockArticle, metaArticles } from '../fixtures/hostile/articles.mjs';
 import { launchBrowser, screenshot } from './harness.mjs';
 
@@ -81,6 +81,21 @@ describe('export as HTML', { timeout: 240_000 }, () => {
     const first = await exported(page, '/out/fresh.html');
     assert.equal((await exported(page, '/out/fresh2.html')).text, first.text);
     assert.match(first.text, /<article>\n\n<\/article>/);
+  });
+
+  // The texts are cleaned apart from the block's form, which is made from the record
+  // itself; the article must come out of an export exactly as it went in.
+  test('the article is left as it was, texts and missing fields alike', async () => {
+    const { page } = await editor();
+    const a = sampleArticle();
+    a[3].list = [{ id: 41, text: 'kept <b>bold</b>' }, { id: 42 }];
+    a[4].data = [{ row: [{ text: 'a' }, { id: 7 }] }];
+    await openArticle(page, '/same.article', a);
+    const before = await article(page);
+    const { text } = await exported(page, '/out/same.html');
+    assert.ok(text.includes('<li>kept <b>bold</b></li><li></li>'), 'the items');
+    assert.deepEqual(await article(page), before);
+    assert.deepEqual(await page.evaluate(() => Object.keys(document.querySelector('#app')._vnode.component.proxy.blocks[3].list[1])), ['id']);
   });
 });
 

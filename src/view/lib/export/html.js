@@ -95,7 +95,7 @@ const tidy = (wrapper) => wrapper
   .replace(/<([a-z0-9]+) {2,}/g, '<$1 ')
   .replace(/ *\/?>/g, '>');
 
-function blockHtml(block, pictures, cleanText, mark) {
+function blockHtml(block, pictures, cleanText, mark, token) {
   if (block.type === 'image') {
     // Only an embedded picture means anything beside the exported file. Its form is
     // written here rather than tidied from the record's: a picture is megabytes long,
@@ -104,15 +104,23 @@ function blockHtml(block, pictures, cleanText, mark) {
   }
   if (block.type === 'heading') return tidy(block.render());
   if (MARKUP_TEXTS.has(block.type)) {
-    // The form is made from a copy whose texts are stand-ins, so the article's own
-    // records stay as they are, and the cleaned texts go in after the wrapper is tidied.
-    const copy = Object.assign(Object.create(Object.getPrototypeOf(block)), JSON.parse(JSON.stringify(block)));
-    const texts = [];
-    for (const [holder, field] of typeEntry(block.type).textSlots(copy)) {
-      holder[field] = `${mark}${texts.push(cleanText(holder[field])) - 1}E`;
+    // The form is made with stand-ins in place of the texts, and the cleaned texts go
+    // in after the wrapper is tidied. The stand-ins sit in the records only while the
+    // form is made, synchronously, and the records get their texts back whatever happens.
+    const slots = typeEntry(block.type).textSlots(block);
+    const texts = slots.map(([holder, field]) => holder[field]);
+    const owned = slots.map(([holder, field]) => Object.prototype.hasOwnProperty.call(holder, field));
+    let form;
+    try {
+      slots.forEach(([holder, field], i) => { holder[field] = `${mark}${i}E`; });
+      form = block.render();
+    } finally {
+      slots.forEach(([holder, field], i) => {
+        if (owned[i]) holder[field] = texts[i];
+        else delete holder[field];
+      });
     }
-    const token = new RegExp(`${mark}(\\d+)E`, 'g');
-    return tidy(copy.render()).replace(token, (whole, index) => texts[Number(index)]);
+    return tidy(form).replace(token, (whole, index) => cleanText(texts[Number(index)]));
   }
   const markup = pictures.hide(pictures.block(block).render());
   return pictures.restore(keepNothingToLoad(markupCleaner.clean(markup)));
@@ -140,10 +148,11 @@ export function articleHtml(blocks) {
   if (featured) body.push(`<img class="featured" src="${escape(meta.featured)}" alt="">`);
   const pictures = pictureStandIns();
   const textMark = `VeltoText${[...crypto.getRandomValues(new Uint32Array(2))].map((n) => n.toString(36)).join('x')}N`;
+  const textToken = new RegExp(`${textMark}(\\d+)E`, 'g');
   const cleanText = (value) => pictures.restore(keepNothingToLoad(markupCleaner.clean(pictures.hide(text(value)))));
   for (const block of blocks) {
     if (!isObject(block) || block.type === 'meta' || typeof block.render !== 'function') continue;
-    body.push(blockHtml(block, pictures, cleanText, textMark));
+    body.push(blockHtml(block, pictures, cleanText, textMark, textToken));
   }
   return `<!doctype html>\n<html lang="en">\n<head>\n${heads.join('\n')}\n</head>\n<body>\n<article>\n${body.join('\n')}\n</article>\n</body>\n</html>\n`;
 }
