@@ -188,6 +188,26 @@ describe('the caret follows the work', { timeout: 120_000 }, () => {
     assert.deepEqual([blocks[1].text, blocks[2].data[0].row[0].text, blocks[3].text], ['Typed', 'cell', 'x']);
   });
 
+  // Tab into a placeholder, then End at once: the End came first, so the placeholder
+  // stays unselected with the caret at its end.
+  test('a key pressed before the placeholder is selected keeps the caret where it put it', async () => {
+    const { page } = await editor();
+    await openArticle(page, '/k.article', [meta, paragraph(2, 'Type Paragraph Here')]);
+    const selected = await page.evaluate(async () => {
+      const el = document.querySelector('._1_ #editor');
+      el.focus();
+      el.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', bubbles: true, cancelable: true }));
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      range.collapse(false);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      await new Promise((r) => setTimeout(r, 50));
+      return getSelection().toString();
+    });
+    assert.equal(selected, '');
+  });
+
   test('"/" in an empty paragraph opens the picker, filtered by what follows, and Enter chooses', async () => {
     const { page } = await editor();
     await openArticle(page, '/k.article', [meta, paragraph(2, '')]);

@@ -317,9 +317,15 @@ export function onBlockFocus(e) {
   const text = piece ? piece.text : record.text;
   const placeholder = piece ? 'Type Here' : record.placeholder;
   if (typeof text !== 'string' || text !== placeholder || !text) return;
+  // A key pressed before the selection is made (End, an arrow, a letter) has said
+  // where the caret goes; the placeholder is then left as it stands.
+  let keyed = false;
+  const onKey = () => { keyed = true; };
+  el.addEventListener('keydown', onKey, { capture: true, once: true });
   const select = () => {
+    el.removeEventListener('keydown', onKey, { capture: true });
     const selection = document.getSelection();
-    if (document.activeElement === el && el.textContent === placeholder && selection && selection.isCollapsed) {
+    if (!keyed && document.activeElement === el && el.textContent === placeholder && selection && selection.isCollapsed) {
       placeIn(el, 'all');
     }
   };
